@@ -1,0 +1,17 @@
+# zt9_add_test(NAME name SOURCES ... LIBS ... [GUI] [TIMEOUT seconds])
+# Builds one GoogleTest executable and registers it with CTest. GUI tests get a main that
+# creates a QApplication on the offscreen platform; the others use gtest's own main.
+function(zt9_add_test)
+    cmake_parse_arguments(T "GUI" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 300)
+    endif()
+    add_executable(${T_NAME} ${T_SOURCES})
+    if(T_GUI)
+        target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} zt9_gui_test_main GTest::gtest)
+    else()
+        target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+    endif()
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT})
+endfunction()
