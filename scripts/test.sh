@@ -1,32 +1,60 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test twice: a Release build with
-# warnings as errors, and a build under AddressSanitizer and UndefinedBehaviorSanitizer
-# that fails on the first report.
+# Installs what is missing, then builds and runs every test: a Release build with warnings as
+# errors, a build under AddressSanitizer and UndefinedBehaviorSanitizer that stops at the first
+# report, and a short libFuzzer run of every fuzz target.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
 
 jobs=$(nproc)
-runtime=$(mktemp -d)
-chmod 700 "$runtime"
-trap 'rm -rf "$runtime"' EXIT
-export XDG_RUNTIME_DIR="$runtime"
+scratch=$(mktemp -d)
+chmod 700 "$scratch"
+trap 'rm -rf "$scratch"' EXIT
+export XDG_RUNTIME_DIR="$scratch/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=offscreen
+summary="$scratch/summary"
 
-run_suite() {
+# Runs ctest and records its counts; a failing suite ends the script after the summary.
+run_ctest() {
+    local log="$scratch/ctest.log"
+    local status=0
+    ctest "$@" --output-on-failure 2>&1 | tee "$log" || status=$?
+    grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" >>"$summary" || true
+    return "$status"
+}
+
+configure_and_build() {
     local dir=$1
     shift
     cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
-    cmake --build "$dir" -j "$jobs"
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
 
+failed=0
+
 echo "== Release build, warnings as errors"
-run_suite "$root/build/ci-release" -DCMAKE_BUILD_TYPE=Release -DZT9_WERROR=ON
+configure_and_build "$root/build/ci-release" -DCMAKE_BUILD_TYPE=Release -DZT9_WERROR=ON
+cmake --build "$root/build/ci-release" -j "$jobs"
+run_ctest --test-dir "$root/build/ci-release" -j "$jobs" || failed=1
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
-run_suite "$root/build/ci-asan" -DCMAKE_BUILD_TYPE=Debug -DZT9_WERROR=ON -DZT9_SANITIZE=ON \
-    -DZT9_BENCHMARKS=OFF
+configure_and_build "$root/build/ci-asan" -DCMAKE_BUILD_TYPE=Debug -DZT9_WERROR=ON \
+    -DZT9_SANITIZE=ON -DZT9_BENCHMARKS=OFF
+cmake --build "$root/build/ci-asan" -j "$jobs"
+run_ctest --test-dir "$root/build/ci-asan" -j "$jobs" -LE fuzz || failed=1
+
+echo "== Fuzz smoke run (clang, libFuzzer)"
+CXX=clang++ configure_and_build "$root/build/ci-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DZT9_FUZZ=ON -DZT9_BENCHMARKS=OFF
+cmake --build "$root/build/ci-fuzz" -j "$jobs" --target fuzzers
+if ctest --test-dir "$root/build/ci-fuzz" -L fuzz -N | grep -q 'Test *#'; then
+    run_ctest --test-dir "$root/build/ci-fuzz" -L fuzz || failed=1
+fi
+
+# One closing line over all suites.
+awk '{ total += $NF; bad += $(NF-4) } END { printf "\nTotal: %d passed, %d failed\n", total - bad, bad }' \
+    "$summary"
+exit "$failed"
