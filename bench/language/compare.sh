@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Counts machine instructions per loop iteration of four macro workloads, run through zt9-calc
+# from a MACRO.DAT, and of the same programs in Lua 5.4, with valgrind's callgrind. A run of
+# size 0 is subtracted from each, so start-up and compilation drop out.
+#
+#   bench/language/compare.sh path/to/zt9-calc [iterations]
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+calc=${1:?usage: compare.sh path/to/zt9-calc [iterations]}
+n=${2:-100000}
+lua=$(command -v lua5.4)
+
+data=$(mktemp -d)
+trap 'rm -rf "$data"' EXIT
+cp "$here/MACRO.DAT" "$data/MACRO.DAT"
+# The array of W4: 1000 zeros, five to a data line.
+{
+    printf '<VAR>\r\n</VAR>\r\n<ARRAY>\r\nA,1000\r\n'
+    for ((i = 0; i < 200; i++)); do
+        printf '%s\r\n' "0.0,0.0,0.0,0.0,0.0"
+    done
+    printf '</ARRAY>\r\n'
+} >"$data/SNAPSHOT.DAT"
+
+# Prints "instructions answer" for one run.
+count() {
+    local out="$data/out" log="$data/log"
+    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" >"$out" 2>"$log"
+    local ins
+    ins=$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$log")
+    echo "$ins $(tail -n 1 "$out")"
+}
+
+calc_run() { printf 'N=%s\n$%s\n' "$2" "$1" | count "$calc" --data "$data"; }
+lua_run() { count "$lua" "$here/$(echo "$1" | tr 'W' 'w').lua" "$2"; }
+
+printf '%-4s %12s %12s %8s %22s %22s\n' workload "ZT-9 ins/it" "Lua ins/it" ratio "ZT-9 answer" "Lua answer"
+for w in W1 W2 W3 W4; do
+    iterations=$n
+    size=$n
+    if [ "$w" = W4 ]; then
+        size=$((n / 1000))
+        iterations=$((size * 1000))
+    fi
+    read -r c0 _ < <(calc_run "$w" 0)
+    read -r c1 ca < <(calc_run "$w" "$size")
+    read -r l0 _ < <(lua_run "$w" 0)
+    read -r l1 la < <(lua_run "$w" "$size")
+    awk -v w="$w" -v c0="$c0" -v c1="$c1" -v l0="$l0" -v l1="$l1" -v it="$iterations" \
+        -v ca="$ca" -v la="$la" 'BEGIN {
+            zc = (c1 - c0) / it; lc = (l1 - l0) / it
+            same = (ca + 0 == la + 0 || (ca - la) * (ca - la) < 1e-18 * la * la) ? "" : "  ANSWERS DIFFER"
+            printf "%-8s %12.1f %12.1f %8.2f %22s %22s%s\n", w, zc, lc, zc / lc, ca, la, same
+        }'
+done
