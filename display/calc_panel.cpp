@@ -1,0 +1,243 @@
+#include "display/calc_panel.h"
+
+#include "display/dot_font.h"
+
+#include <QColor>
+#include <QFontMetricsF>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPointF>
+#include <QRect>
+#include <QRectF>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int StripHeight = 11;
+
+// The strip's areas: scroll marks left of DefLeft, "DEF" from DefLeft, status from StatusLeft.
+constexpr double ScrollMarksWidth = 45;
+constexpr int DefLeft = 45;
+constexpr int DefWidth = 20;
+constexpr int StatusLeft = 75;
+constexpr int TextAreaHeight = 12;
+
+// Dots are pies just short of a full turn (359.9 degrees in Qt's sixteenths), swept clockwise.
+constexpr int DotSweep = -5758;
+
+// Text sizes in points are taken at 96 dots per inch whatever the screen says, so that the
+// strip's text always fits its 12 pixels.
+constexpr int TextDotsPerMeter = 3780;
+
+const QPointF LeftArrow[] = {{3, 5.5},  {7, 8.5}, {7, 6.7}, {12, 6.7},
+                             {12, 4.3}, {7, 4.3}, {7, 2.5}};
+const QPointF RightArrow[] = {{32, 5.5}, {28, 8.5}, {28, 6.7}, {23, 6.7},
+                              {23, 4.3}, {28, 4.3}, {28, 2.5}};
+
+} // namespace
+
+// A painter on the off-screen image for one drawing operation. Nested operations (the cells,
+// cursor and scroll marks of Redraw) share the surface their caller opened.
+class RCalcPanel::Surface {
+public:
+    explicit Surface(RCalcPanel& panel) : Panel(panel) {
+        if (Panel.OpenSurface == nullptr) {
+            Painter.begin(&Panel.Image);
+            Painter.setRenderHint(QPainter::Antialiasing, true);
+            Painter.setPen(Qt::NoPen);
+            Panel.OpenSurface = &Painter;
+        }
+    }
+    ~Surface() {
+        if (Panel.OpenSurface == &Painter) {
+            Painter.end();
+            Panel.OpenSurface = nullptr;
+        }
+    }
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
+
+    QPainter& operator*() const { return *Panel.OpenSurface; }
+    QPainter* operator->() const { return Panel.OpenSurface; }
+
+private:
+    RCalcPanel& Panel;
+    QPainter Painter;
+};
+
+RCalcPanel::RCalcPanel(QWidget* owner, int width, int height, int columns, int rows)
+    : QWidget(owner), RDisplayText(columns, rows), PanelWidth(std::max(1, width)),
+      PanelHeight(std::max(StripHeight + 1, height)),
+      ColumnPitch(static_cast<double>(PanelWidth) / Columns),
+      RowPitch(static_cast<double>(PanelHeight - StripHeight) / Rows),
+      BackgroundBrush(QColor(210, 210, 150)), DotBrush(QColor(50, 50, 50)),
+      CursorBrush(QColor(0, 200, 0)) {
+    setFixedSize(PanelWidth, PanelHeight);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    TextFont.setFamilies({"Consolas", "DejaVu Sans Mono", "Liberation Mono", "monospace"});
+    TextFont.setStyleHint(QFont::Monospace);
+    TextFont.setPointSizeF(8);
+    CreateImage(devicePixelRatioF());
+    ClearText();
+    Redraw();
+}
+
+RCalcPanel::~RCalcPanel() = default;
+
+void RCalcPanel::Redraw() {
+    DrawGrid();
+    update();
+}
+
+int RCalcPanel::GlyphIndex(QChar ch) {
+    const int code = ch.unicode();
+    if (code >= FirstGlyphCode && code < FirstGlyphCode + GlyphCount) {
+        return code - FirstGlyphCode;
+    }
+    return -1;
+}
+
+QString RCalcPanel::ToDisplayText(const QString& text) {
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar ch : text) {
+        shown.append(GlyphIndex(ch) < 0 ? QChar(u'*') : ch.toUpper());
+    }
+    return shown;
+}
+
+void RCalcPanel::DrawCell(int glyph, double x, double y) {
+    Surface surface(*this);
+    const double gx = ColumnPitch * 0.125;
+    const double gy = RowPitch * 0.1;
+    const double d = std::min(gx, gy);
+    surface->fillRect(QRectF(x - 0.5, y - 0.5, ColumnPitch + 1, RowPitch + 1), BackgroundBrush);
+
+    const RGlyph& dots =
+        glyph >= 0 && glyph < GlyphCount ? DotFont[static_cast<std::size_t>(glyph)] : MissingGlyph;
+    surface->setBrush(DotBrush);
+    for (int i = 0; i < 7; ++i) {
+        const unsigned column = dots[static_cast<std::size_t>(i)];
+        for (int j = 0; j < 8; ++j) {
+            if ((column >> j) & 1U) {
+                surface->drawPie(QRectF(x + gx * (i + 1.5) - 0.5 * d, y + gy * (j + 0.5), d, d), 0,
+                                 DotSweep);
+            }
+        }
+    }
+}
+
+int RCalcPanel::DrawCursor() {
+    const int p = CellIndexOf(CursorLine, CursorColumn);
+    if (p < 0) {
+        return -1;
+    }
+    Surface surface(*this);
+    const double gy = RowPitch * 0.1;
+    const double d = std::min(ColumnPitch * 0.125, gy);
+    const double x = ColumnPitch * (p % Columns);
+    const double y = RowPitch * (p / Columns) + StripHeight;
+    surface->setBrush(CursorBrush);
+    for (int i = 0; i < 7; ++i) {
+        surface->drawPie(QRectF(x - 0.5 * d, y + gy * (i + 0.5), d, d), 0, DotSweep);
+    }
+    return p;
+}
+
+void RCalcPanel::DrawScrollMarks() {
+    Surface surface(*this);
+    surface->fillRect(QRectF(0, 0, ScrollMarksWidth, StripHeight), BackgroundBrush);
+    surface->setBrush(DotBrush);
+    if (LeftColumn != 0) {
+        surface->drawPolygon(LeftArrow, 7, Qt::OddEvenFill);
+    }
+    for (int r = 0; r < Rows; ++r) {
+        const int line = TopLine + r;
+        if (line >= 0 && line < Lines.size() && Lines.at(line).size() - LeftColumn > Columns) {
+            surface->drawPolygon(RightArrow, 7, Qt::OddEvenFill);
+            break;
+        }
+    }
+}
+
+int RCalcPanel::ToggleDefIndicator() {
+    DrawDefIndicator(DefMode == 0);
+    DefMode = 1 - DefMode;
+    update();
+    return DefMode;
+}
+
+int RCalcPanel::DrawStatusText() {
+    DrawStatusArea();
+    update();
+    return StatusText.isEmpty() ? 0 : 1;
+}
+
+void RCalcPanel::Paint() {
+    // A move to a screen of another pixel ratio needs a new image, drawn from the state.
+    if (Image.devicePixelRatio() != devicePixelRatioF()) {
+        CreateImage(devicePixelRatioF());
+        DrawGrid();
+        DrawDefIndicator(DefMode != 0);
+        DrawStatusArea();
+    }
+    QPainter painter(this);
+    painter.drawImage(QPointF(0, 0), Image);
+}
+
+void RCalcPanel::paintEvent(QPaintEvent* /*event*/) {
+    Paint();
+}
+
+void RCalcPanel::CreateImage(double ratio) {
+    const auto device = [ratio](int logical) {
+        return std::max(1, static_cast<int>(std::ceil(logical * ratio)));
+    };
+    Image = QImage(device(PanelWidth), device(PanelHeight), QImage::Format_ARGB32_Premultiplied);
+    Image.setDevicePixelRatio(ratio);
+    Image.setDotsPerMeterX(TextDotsPerMeter);
+    Image.setDotsPerMeterY(TextDotsPerMeter);
+    Image.fill(BackgroundBrush.color());
+}
+
+void RCalcPanel::DrawGrid() {
+    Surface surface(*this);
+    const int count = Rows * Columns;
+    for (int i = 0; i < count; ++i) {
+        DrawCell(GlyphIndex(Cells[static_cast<std::size_t>(i)]), (i % Columns) * ColumnPitch,
+                 (i / Columns) * RowPitch + StripHeight);
+    }
+    if (EditMode == 1) {
+        DrawCursor();
+    }
+    DrawScrollMarks();
+}
+
+void RCalcPanel::DrawDefIndicator(bool on) {
+    if (on) {
+        DrawTextAt(DefLeft, QStringLiteral("DEF"));
+    } else {
+        Surface surface(*this);
+        surface->fillRect(QRect(DefLeft, 0, DefWidth, TextAreaHeight), BackgroundBrush);
+    }
+}
+
+void RCalcPanel::DrawStatusArea() {
+    {
+        Surface surface(*this);
+        surface->fillRect(QRect(StatusLeft, 0, PanelWidth, TextAreaHeight), BackgroundBrush);
+    }
+    if (!StatusText.isEmpty()) {
+        DrawTextAt(StatusLeft, StatusText);
+    }
+}
+
+// The text's top, not its baseline, goes to the strip's top edge.
+void RCalcPanel::DrawTextAt(double x, const QString& text) {
+    Surface surface(*this);
+    surface->setFont(TextFont);
+    surface->setPen(DotBrush.color());
+    surface->drawText(QPointF(x, surface->fontMetrics().ascent()), text);
+    surface->setPen(Qt::NoPen);
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "display/display_text.h"
+
+#include <QBrush>
+#include <QFont>
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+class QPainter;
+class QPaintEvent;
+
+// The calculator's dot-matrix display: the text model of RDisplayText drawn as dots of a
+// 7-column font into an off-screen image, which the paint event only copies. Above the rows a
+// strip of 11 pixels shows the scroll arrows, the DEF indicator and a status text.
+//
+// Mouse events are left unhandled, so they reach the owner like events on its own face.
+class RCalcPanel : public QWidget, public RDisplayText {
+    Q_OBJECT
+
+public:
+    RCalcPanel(QWidget* owner, int width, int height, int columns, int rows);
+    ~RCalcPanel() override;
+
+    void Redraw() override;
+    static int GlyphIndex(QChar ch);
+    static QString ToDisplayText(const QString& text);
+    void DrawCell(int glyph, double x, double y);
+    int DrawCursor();
+    void DrawScrollMarks();
+    int ToggleDefIndicator();
+    int DrawStatusText();
+    void Paint();
+
+    const QImage& OffscreenImage() const { return Image; }
+
+    int DefMode = 0;
+    QString StatusText;
+    const int PanelWidth;
+    const int PanelHeight;
+    const double ColumnPitch;
+    const double RowPitch;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    class Surface;
+
+    void CreateImage(double ratio);
+    void DrawGrid();
+    void DrawDefIndicator(bool on);
+    void DrawStatusArea();
+    void DrawTextAt(double x, const QString& text);
+
+    QImage Image;
+    QPainter* OpenSurface = nullptr;
+    const QBrush BackgroundBrush;
+    const QBrush DotBrush;
+    const QBrush CursorBrush;
+    QFont TextFont;
+};

@@ -1,0 +1,249 @@
+#include "display/display_text.h"
+
+#include <algorithm>
+
+namespace {
+
+const QChar Blank(u' ');
+
+} // namespace
+
+RDisplayText::RDisplayText(int columns, int rows)
+    : Columns(std::max(1, columns)), Rows(std::max(1, rows)),
+      Cells(static_cast<std::size_t>(Columns) * static_cast<std::size_t>(Rows), Blank) {
+    Lines.append(QString());
+}
+
+void RDisplayText::RenderLines() {
+    std::fill(Cells.begin(), Cells.end(), Blank);
+    for (int r = 0; r < Rows; ++r) {
+        const int line = TopLine + r;
+        if (line < 0 || line >= Lines.size()) {
+            continue;
+        }
+        const QString& text = Lines.at(line);
+        const int shown = std::min<int>(Columns, static_cast<int>(text.size()) - LeftColumn);
+        for (int c = 0; c < shown; ++c) {
+            Cells[static_cast<std::size_t>(r * Columns + c)] = text.at(LeftColumn + c);
+        }
+    }
+}
+
+int RDisplayText::CellIndexOf(int line, int column) const {
+    const int c = column - LeftColumn;
+    const int r = line - TopLine;
+    if (c >= 0 && c < Columns && r >= 0 && r < Rows) {
+        return r * Columns + c;
+    }
+    return -1;
+}
+
+void RDisplayText::ResetCursor() {
+    EditMode = 1;
+    LeftColumn = 0;
+    TopLine = 0;
+    CursorLine = 0;
+    CursorColumn = 0;
+    RenderLines();
+}
+
+void RDisplayText::ClearText() {
+    Lines.clear();
+    Lines.append(QString());
+    ResetCursor();
+}
+
+void RDisplayText::InsertChar(QChar ch) {
+    QString& text = CursorText();
+    const int row = CursorLine - TopLine;
+    const int p = CellIndexOf(CursorLine, CursorColumn);
+    text.insert(CursorColumn, ch);
+
+    bool changed = false;
+    if (row >= 0 && row < Rows) {
+        if (p >= 0) {
+            ShiftRowRight(row, p);
+            Cells[static_cast<std::size_t>(p)] = ch;
+            changed = true;
+        } else if (CursorColumn < LeftColumn) {
+            // The line may end left of the window (the cursor came up onto a short line), and
+            // then the row stays blank.
+            const int first = row * Columns;
+            ShiftRowRight(row, first);
+            Cells[static_cast<std::size_t>(first)] =
+                LeftColumn < text.size() ? text.at(LeftColumn) : Blank;
+            changed = true;
+        }
+    }
+
+    CursorColumn += 1;
+    bool scrolled = false;
+    if (CursorColumn - LeftColumn >= Columns) {
+        LeftColumn += 1;
+        RenderLines();
+        scrolled = true;
+    }
+    if (changed || scrolled) {
+        Redraw();
+    }
+}
+
+void RDisplayText::InsertText(const QString& text) {
+    QString& line = CursorText();
+    line.insert(CursorColumn, text);
+    CursorColumn += static_cast<int>(text.size());
+    if (CursorColumn - LeftColumn >= Columns) {
+        // Placed by the line's length, not by the cursor: after an insertion in the middle of a
+        // long line the cursor can end left of the window.
+        LeftColumn = static_cast<int>(line.size()) - Columns + 1;
+    }
+    RenderLines();
+    Redraw();
+}
+
+void RDisplayText::Backspace() {
+    QString& text = CursorText();
+    if (CursorColumn == 0 && CursorLine == 0) {
+        return;
+    }
+    if (CursorColumn > 0) {
+        text.remove(CursorColumn - 1, 1);
+        CursorColumn -= 1;
+    } else {
+        const QString joined = text;
+        Lines.removeAt(CursorLine);
+        QString& previous = Lines[CursorLine - 1];
+        CursorColumn = static_cast<int>(previous.size());
+        previous += joined;
+        CursorLine -= 1;
+    }
+    if (CursorColumn < LeftColumn) {
+        LeftColumn -= 1;
+    }
+    if (CursorColumn - LeftColumn >= Columns) {
+        LeftColumn = CursorColumn - Columns + 1;
+    }
+    if (CursorLine < TopLine) {
+        TopLine -= 1;
+    }
+    RenderLines();
+    Redraw();
+}
+
+void RDisplayText::CursorRight() {
+    if (CursorColumn >= CursorText().size()) {
+        return;
+    }
+    CursorColumn += 1;
+    if (CursorColumn - LeftColumn >= Columns) {
+        LeftColumn += 1;
+        RenderLines();
+    }
+    Redraw();
+}
+
+void RDisplayText::CursorLeft() {
+    CursorText();
+    if (EditMode == 0) {
+        // Brings back the calculated text in place of the answer row; the cursor stays put.
+        EditMode = 1;
+        RenderLines();
+        Redraw();
+        return;
+    }
+    if (CursorColumn <= 0) {
+        return;
+    }
+    CursorColumn -= 1;
+    if (CursorColumn < LeftColumn) {
+        LeftColumn -= 1;
+        RenderLines();
+    }
+    Redraw();
+}
+
+void RDisplayText::CursorUp() {
+    CursorText();
+    if (CursorLine <= 0) {
+        return;
+    }
+    CursorLine -= 1;
+    CursorColumn = std::min<int>(CursorColumn, static_cast<int>(Lines.at(CursorLine).size()));
+    // The window keeps its column, so the cursor may end left of it and then is not drawn.
+    if (CursorLine < TopLine) {
+        TopLine -= 1;
+        RenderLines();
+    }
+    Redraw();
+}
+
+void RDisplayText::CursorDown() {
+    CursorText();
+    if (CursorLine >= Lines.size() - 1) {
+        return;
+    }
+    CursorLine += 1;
+    CursorColumn = std::min<int>(CursorColumn, static_cast<int>(Lines.at(CursorLine).size()));
+    if (CursorLine - TopLine >= Rows) {
+        TopLine += 1;
+        RenderLines();
+    }
+    Redraw();
+}
+
+void RDisplayText::SplitLine() {
+    QString& text = CursorText();
+    const QString rest = text.mid(CursorColumn);
+    text.truncate(CursorColumn);
+    Lines.insert(CursorLine + 1, rest);
+    CursorLine += 1;
+    if (CursorLine - TopLine >= Rows) {
+        TopLine += 1;
+    }
+    CursorColumn = 0;
+    LeftColumn = 0;
+    RenderLines();
+    Redraw();
+}
+
+void RDisplayText::ShowResult(const QString& text) {
+    const int total = Rows * Columns;
+    // Only the last Rows x Columns characters fit in the grid.
+    const QString shown = text.size() > total ? text.right(total) : text;
+    const int n = static_cast<int>(shown.size());
+    std::fill(Cells.end() - Columns, Cells.end(), Blank);
+    for (int i = 0; i < n; ++i) {
+        Cells[static_cast<std::size_t>(total - n + i)] = shown.at(i);
+    }
+}
+
+QString RDisplayText::CurrentLine(bool removeBlanks) const {
+    QString text = Lines.value(CursorLine);
+    if (removeBlanks) {
+        text.remove(Blank);
+    }
+    return text;
+}
+
+QString RDisplayText::CellRow(int row) const {
+    if (row < 0 || row >= Rows) {
+        return QString();
+    }
+    const auto first = Cells.begin() + static_cast<std::ptrdiff_t>(row) * Columns;
+    return QString(&*first, Columns);
+}
+
+// The main window assigns Lines directly; an empty list or a cursor line past its end must
+// not take the display down, so the cursor is brought back onto an existing line first.
+QString& RDisplayText::CursorText() {
+    if (Lines.isEmpty()) {
+        Lines.append(QString());
+    }
+    CursorLine = std::clamp<int>(CursorLine, 0, static_cast<int>(Lines.size()) - 1);
+    return Lines[CursorLine];
+}
+
+void RDisplayText::ShiftRowRight(int row, int fromCell) {
+    const auto rowEnd = Cells.begin() + static_cast<std::ptrdiff_t>(row + 1) * Columns;
+    std::move_backward(Cells.begin() + fromCell, rowEnd - 1, rowEnd);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// The display's text buffer seen through a window of Rows x Columns character cells, with the
+// cursor and the scroll offsets. It knows nothing of drawing: every operation that changes what
+// the display shows ends by calling Redraw, which the widget overrides.
+class RDisplayText {
+public:
+    RDisplayText(int columns, int rows);
+    virtual ~RDisplayText() = default;
+    RDisplayText(const RDisplayText&) = delete;
+    RDisplayText& operator=(const RDisplayText&) = delete;
+
+    virtual void Redraw() {}
+
+    void RenderLines();
+    int CellIndexOf(int line, int column) const;
+    void ResetCursor();
+    void ClearText();
+    void InsertChar(QChar ch);
+    void InsertText(const QString& text);
+    void Backspace();
+    void CursorRight();
+    void CursorLeft();
+    void CursorUp();
+    void CursorDown();
+    void SplitLine();
+    void ShowResult(const QString& text);
+    QString CurrentLine(bool removeBlanks) const;
+
+    // Row r of Cells as text, for callers that compare what the display shows.
+    QString CellRow(int row) const;
+
+    QStringList Lines;
+    int CursorLine = 0;
+    int CursorColumn = 0;
+    int TopLine = 0;
+    int LeftColumn = 0;
+    const int Columns;
+    const int Rows;
+    std::vector<QChar> Cells;
+    int EditMode = 1;
+
+private:
+    QString& CursorText();
+    void ShiftRowRight(int row, int fromCell);
+};
