@@ -1,0 +1,117 @@
+#pragma once
+
+// Byte layout shared by the compiler and the virtual machine: opcode bytes, intrinsic
+// sub-operations, store targets, and the base-100 operand encoding.
+
+#include "engine/engine_errors.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+using ByteCode = std::vector<std::int8_t>;
+
+namespace Op {
+// Opcode bytes. Every byte value not listed here is a reserved kind (LOADRESERVED): the
+// compiler emits a reserved name's kind as its opcode byte.
+enum : std::int8_t {
+    ADD = 31,
+    SUB = 32,
+    MUL = 33,
+    DIV = 34,
+    POW = 35,
+    IPOW = 36,
+    GT = 37,
+    GE = 38,
+    EQ = 39,
+    LE = 40,
+    LT = 41,
+    NEAREQ = 42,
+    AND = 43,
+    OR = 44,
+    NE = 45,
+    CALL = 51,
+    LOADVAR = 52,
+    LOADCONST = 53,
+    LOADGLOBAL = 54,
+    LOADELEM = 55,
+    JUMP = 101,
+    JUMPBACK = 102,
+    JUMPFALSE = 103,
+    JUMPBACKFALSE = 104,
+    STORE = 121,
+    PRINT = 122,
+};
+} // namespace Op
+
+namespace StoreTarget {
+// The byte after STORE. Variables and array elements reuse the matching load opcode; any
+// other byte is the reserved kind to assign to.
+enum : std::int8_t {
+    Variable = Op::LOADVAR,
+    Global = Op::LOADGLOBAL,
+    Element = Op::LOADELEM,
+};
+} // namespace StoreTarget
+
+namespace Intrinsic {
+// Sub-operation bytes of CALL. Any other byte makes CALL do nothing.
+enum : std::int8_t {
+    AINT = 1,
+    ANINT = 2,
+    ABS = 3,
+    SIGN = 4,
+    MOD = 5,
+    DIM = 6,
+    MAX = 7,
+    MIN = 8,
+    SQRT = 9,
+    EXP = 10,
+    LOG = 11,
+    LOG10 = 12,
+    SIN = 13,
+    COS = 14,
+    TAN = 15,
+    ASIN = 16,
+    ACOS = 17,
+    ATAN = 18,
+    ATAN2 = 19,
+    SINH = 20,
+    COSH = 21,
+    TANH = 22,
+};
+inline constexpr int First = AINT;
+inline constexpr int Last = TANH;
+
+// Upper-case name of a sub-operation ("SQRT"), or nullptr outside First..Last.
+const char* Name(int sub);
+// Number of arguments (1 or 2), or 0 outside First..Last.
+int ArgumentCount(int sub);
+// Sub-operation whose name equals the given upper-case ASCII name, or 0.
+int FromName(const char* upperName);
+} // namespace Intrinsic
+
+// Widest operand the fixed-width writer accepts, in base-100 digits.
+inline constexpr int MaxOperandDigits = 5;
+
+// Minimal encoding of a non-negative operand (at least one byte). Throws std::out_of_range
+// for a negative value.
+ByteCode EncodeOperand(int value);
+
+// Encoding in exactly `digits` base-100 digits (high zero digits padded), or nothing when
+// digits is outside 1..MaxOperandDigits, value is negative or value >= 100^digits.
+std::optional<ByteCode> EncodeOperandFixed(int value, int digits);
+
+// Appending forms of the two writers. AppendOperandFixed appends nothing and returns false
+// when the value does not fit.
+void AppendOperand(ByteCode& code, int value);
+bool AppendOperandFixed(ByteCode& code, int value, int digits);
+
+// Reads the operand whose first byte is at position + 1 and leaves position on its last
+// byte. Throws std::out_of_range (RMalformedCode) when the operand runs past `size`, is
+// longer than MaxOperandDigits bytes, or exceeds the 32-bit range.
+int ReadOperand(const std::int8_t* code, int size, int& position);
+int ReadOperand(const ByteCode& code, int& position);
+
+// Number of bytes of the minimal encoding of value (>= 0).
+int OperandLength(int value);

@@ -1,0 +1,175 @@
+#pragma once
+
+// The evaluator: symbol tables, constant pool, compiled code, value stack and message list
+// shared by the compiler, the virtual machine and the window.
+
+#include "engine/code_format.h"
+#include "engine/engine_errors.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct RReserved {
+    QString Name;         // upper-cased
+    std::int32_t Kind{};  // 1..30 or 61..90; emitted as the opcode byte of the name
+    std::int32_t Count{}; // highest brace index; 0 = a plain name with one cell
+};
+
+struct RLocalVar {
+    QString Name; // storage key in the letter case of its first definition
+    double Value{};
+};
+
+struct RLocalArray {
+    QString Name;             // storage key in the letter case of its definition
+    std::int32_t Size{};      // number of elements, at least 1; equals Data.size()
+    std::vector<double> Data; // element i (1-based) is Data[i-1]
+};
+
+struct CodeGroup {
+    ByteCode Code;
+    std::int32_t WritableKind{}; // the one reserved kind this group may assign to; 0 = none
+};
+
+// Finds the first record of a list whose upper-cased Name equals an upper-cased key, through
+// a hash from upper-cased key to first position. Records appended to the list behind its
+// back are picked up on the next lookup; a list that shrank is indexed afresh.
+class RKeyIndex {
+public:
+    // 0-based position of the first match, or -1.
+    template <typename List>
+    int Find(const List& list, const QString& upperKey) {
+        Sync(list);
+        const auto it = FirstPosition.constFind(upperKey);
+        return it == FirstPosition.cend() ? -1 : *it;
+    }
+
+    // Records that list[position] was just appended under upperKey.
+    template <typename List>
+    void Appended(const List& list, const QString& upperKey) {
+        Sync(list, 1);
+        AddFirst(upperKey, static_cast<int>(list.size() - 1));
+        Indexed = list.size();
+    }
+
+    void Reset() {
+        FirstPosition.clear();
+        Indexed = 0;
+    }
+
+private:
+    template <typename List>
+    void Sync(const List& list, std::size_t leaveOut = 0) {
+        if (list.size() < Indexed)
+            Reset();
+        for (; Indexed + leaveOut < list.size(); ++Indexed)
+            AddFirst(list[Indexed].Name.toUpper(), static_cast<int>(Indexed));
+    }
+
+    void AddFirst(const QString& upperKey, int position) {
+        if (!FirstPosition.contains(upperKey))
+            FirstPosition.insert(upperKey, position);
+    }
+
+    QHash<QString, int> FirstPosition;
+    std::size_t Indexed = 0;
+};
+
+class REquationEval {
+public:
+    // Kinds 1..30 and 61..90 may be registered; the reserved tables cover 0..90 so that both
+    // ranges work alike.
+    static constexpr int ReservedTableSize = 91;
+    // One more than the compiler's expression depth, for an element assignment whose value
+    // expression reaches that depth on top of its subscript.
+    static constexpr int StackSize = 101;
+    // Lines kept in Messages; further lines are counted in one closing line instead.
+    static constexpr int MaxMessages = 10000;
+
+    std::vector<RReserved> Reserved;
+    std::vector<double> Constants;
+    std::vector<CodeGroup> Groups; // fixed length, given at construction
+    std::array<std::int32_t, ReservedTableSize> ReservedCount{};
+    std::array<std::vector<double*>, ReservedTableSize> ReservedCells;
+    std::vector<RLocalArray> Arrays;
+    std::vector<RLocalVar> Variables;
+    std::int32_t ErrorCount = 0;
+    std::int32_t WarningCount = 0;
+    QStringList Messages;
+    std::int32_t CurrentGroup = 0;
+    std::array<double, StackSize> Stack{};
+    std::int32_t StackTop = 0;
+    // Written by the window thread while a program runs; read before every instruction.
+    // Both sides use relaxed order: only the value matters, not what was written before it.
+    std::atomic<std::int32_t> BreakRequest{0};
+    QString ListingPath;
+
+    explicit REquationEval(int groupCount);
+    REquationEval(const REquationEval&) = delete;
+    REquationEval& operator=(const REquationEval&) = delete;
+
+    // 0 registered, 1 a reserved name of that name exists, 2 kind outside 1..30 and 61..90
+    // (or a negative count).
+    int RegisterReserved(const QString& name, int kind, int count);
+    // Throws std::out_of_range for a kind or index outside the tables.
+    void BindReservedCell(int kind, int index, double* cell);
+    void SetWritableKind(int group, int kind);
+
+    // --- Storage keys and lookup (case-insensitive, first match wins) ---
+    // "E%03d:" with CurrentGroup, followed by name.
+    QString LocalKey(const QString& name) const;
+    // "G000:" followed by name.
+    static QString GlobalKey(const QString& name);
+    // The name without its scope prefix (everything up to and including the first ':').
+    static QString NameOfKey(const QString& key);
+
+    // 1-based index of the variable with that key, or 0.
+    int FindVariable(const QString& key);
+    // 1-based index of the variable with that key; appends RLocalVar{key, 0.0} when there is
+    // none and sets created accordingly.
+    int FindOrAddVariable(const QString& key, bool& created);
+    // 1-based index of the array with that key, or 0.
+    int FindArray(const QString& key);
+
+    // Appends a line, keeping at most MaxMessages lines; past that the last line reads
+    // "... N more messages dropped". Use this rather than Messages.append.
+    void AddMessage(const QString& line);
+    // Adds 1 to WarningCount, stopping at the largest 32-bit value.
+    void CountWarning();
+
+    // --- Virtual machine ---
+    // Runs Groups[CurrentGroup].Code from position 0 on an emptied stack. Returns 0 at the
+    // end of the code, 1 when stopped by BreakRequest. Throws RFloatingPointFault on an
+    // overflow, division by zero or invalid operation, and RMalformedCode (a
+    // std::out_of_range) on code the compiler cannot produce.
+    int Run();
+
+    // --- Host access, on the current group's local keys ---
+    // 1 created, 0 existed already (value unchanged); index gets the 1-based index.
+    int DefineVariable(const QString& name, double value, int& index);
+    // 0, or -1 when position is outside the list (outputs untouched).
+    int GetVariable(int position, QString& name, double& value) const;
+    // Sets the value to 0.0. 0, or -1 when position is outside the list.
+    int ClearVariable(int position);
+    // 0 created, 1 exists already (nothing changed), 2 size below 1. A null values creates
+    // the array filled with zeros.
+    int DefineArray(const QString& name, int size, const double* values);
+    // A copy of the elements, or null when position is outside the list.
+    std::unique_ptr<double[]> GetArray(int position, QString& name, int& size) const;
+    void ClearArrays();
+
+private:
+    // Cold paths of Run: text building and fault classification stay out of the loop.
+    void Warn(int pointer, const char* text);
+    void PrintValue(int pointer, double value);
+
+    RKeyIndex VariableIndex;
+    RKeyIndex ArrayIndex;
+    std::int64_t DroppedMessages = 0;
+};
