@@ -233,14 +233,16 @@ QString RDisplayText::CellRow(int row) const {
     return QString(&*first, Columns);
 }
 
-// The main window assigns Lines directly; an empty list or a cursor line past its end must
-// not take the display down, so the cursor is brought back onto an existing line first.
+// The main window assigns Lines directly; an empty list or a cursor past the end of the text
+// must not take the display down, so the cursor is brought back into the text first.
 QString& RDisplayText::CursorText() {
     if (Lines.isEmpty()) {
         Lines.append(QString());
     }
     CursorLine = std::clamp<int>(CursorLine, 0, static_cast<int>(Lines.size()) - 1);
-    return Lines[CursorLine];
+    QString& text = Lines[CursorLine];
+    CursorColumn = std::clamp<int>(CursorColumn, 0, static_cast<int>(text.size()));
+    return text;
 }
 
 void RDisplayText::ShiftRowRight(int row, int fromCell) {
