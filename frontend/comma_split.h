@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Cuts one line of SNAPSHOT.DAT or CONFIG.DAT into its items.
+//
+// Items are separated by commas. Blanks (every character up to the space) around an item are
+// skipped, and a blank also ends an item that is not quoted, so "a b" gives two items. An item
+// that begins with a double quote runs to the next lone double quote, a doubled quote inside it
+// standing for one quote; an unclosed quote runs to the end of the line. A comma that is the
+// very last character of the line adds a last, empty item; a line of blanks has no items.
+QStringList SplitCommaText(const QString& line);

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// The four settings kept in CONFIG.DAT, with the values that hold when the file or a key is
+// missing.
+struct RConfig {
+    int SavedLeft = 0;
+    int SavedTop = 0;
+    QString FormatString;
+    int DeleteLogAtStart = 1;
+};
+
+// Sets the settings named in the file; the others keep their values, and a missing file changes
+// nothing. Keys are found in any letter case and order; the last occurrence wins; unknown keys
+// are ignored. Raises RDataFileError, leaving config unchanged, for an empty line, a known key
+// without a value, or an X, Y or LOG value that is not an integer.
+void LoadConfig(const QString& path, RConfig& config);
+
+// Writes the four lines X, Y, FORMAT and LOG, replacing the file as a whole. Raises
+// RDataFileError when the file cannot be written.
+void SaveConfig(const QString& path, const RConfig& config);

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// One stored macro: its name with the leading "$" (compared exactly, letter case included) and
+// its source lines as typed.
+struct RMacro {
+    QString Name;
+    QStringList Lines;
+
+    friend bool operator==(const RMacro&, const RMacro&) = default;
+};
+
+using RMacroList = QList<RMacro>;
+
+// Index of the first macro named exactly name, or -1.
+int FindMacro(const RMacroList& macros, const QString& name);
+
+// The macro name that a line with its blanks removed calls: "$" and the name when the line is
+// a "$" followed by exactly one name token, else an empty text ("$" alone, "$" and a number,
+// "$" and a name followed by anything).
+QString MacroNameOfLine(const QString& compactLine);
+
+// Replaces macros by the contents of MACRO.DAT; a missing file gives an empty list.
+//
+// The file holds the macros in order, each as a name line (a backslash and the name), its lines
+// as stored, and the line "\END". The first character of a name line is dropped whatever it
+// is. A file that ends before the "\END" of its last macro still gives that macro with the
+// lines read, so no text the user typed is lost; blank lines after the last "\END" are no
+// macro. Raises RDataFileError, leaving macros unchanged, when the file exists but cannot be
+// read.
+void LoadMacroFile(const QString& path, RMacroList& macros);
+
+// Writes MACRO.DAT anew from macros. Raises RDataFileError when the file cannot be written.
+void SaveMacroFile(const QString& path, const RMacroList& macros);
+
+// The macros of a file's lines, read by the rules of LoadMacroFile.
+RMacroList ParseMacroLines(const QStringList& lines);
