@@ -1,0 +1,101 @@
+#include "engine/equation_eval.h"
+#include "qt_print.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(HostAccess, DefineVariableKeepsAnExistingValue) {
+    REquationEval e(1);
+    int index = 0;
+    EXPECT_EQ(e.DefineVariable("X", 2.0, index), 1);
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(e.DefineVariable("Y", 5.0, index), 1);
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(e.DefineVariable("x", 3.0, index), 0);
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(e.Variables[0].Value, 2.0);
+    EXPECT_EQ(e.Variables[0].Name, "E000:X");
+}
+
+TEST(HostAccess, GetVariableListsEveryPositionWithoutPrefix) {
+    REquationEval e(1);
+    bool created = false;
+    e.Variables[static_cast<std::size_t>(
+                    e.FindOrAddVariable(REquationEval::GlobalKey("G"), created) - 1)]
+        .Value = 4.0;
+    int index = 0;
+    e.DefineVariable("Abc", 1.5, index);
+
+    QString name;
+    double value = 0.0;
+    ASSERT_EQ(e.GetVariable(0, name, value), 0);
+    EXPECT_EQ(name, "G");
+    EXPECT_EQ(value, 4.0);
+    ASSERT_EQ(e.GetVariable(1, name, value), 0);
+    EXPECT_EQ(name, "Abc");
+    EXPECT_EQ(value, 1.5);
+
+    name = "untouched";
+    value = -1.0;
+    EXPECT_EQ(e.GetVariable(2, name, value), -1);
+    EXPECT_EQ(e.GetVariable(-1, name, value), -1);
+    EXPECT_EQ(name, "untouched");
+    EXPECT_EQ(value, -1.0);
+
+    // What a saved global comes back as after a snapshot round trip: a local variable.
+    REquationEval loaded(1);
+    EXPECT_EQ(loaded.DefineVariable("G", 4.0, index), 1);
+    EXPECT_EQ(loaded.Variables[0].Name, "E000:G");
+}
+
+TEST(HostAccess, ArraysAreDefinedCopiedAndCleared) {
+    REquationEval e(1);
+    const double values[] = {1.0, 2.0, 3.0};
+    EXPECT_EQ(e.DefineArray("Vec", 3, values), 0);
+    EXPECT_EQ(e.DefineArray("VEC", 1, values), 1);
+    EXPECT_EQ(e.DefineArray("W", 0, values), 2);
+    EXPECT_EQ(e.DefineArray("Z", -4, values), 2);
+    EXPECT_EQ(e.DefineArray("Zeros", 2, nullptr), 0);
+    ASSERT_EQ(e.Arrays.size(), 2U);
+    EXPECT_EQ(e.Arrays[0].Size, 3);
+    EXPECT_EQ(e.Arrays[0].Name, "E000:Vec");
+    EXPECT_EQ(e.Arrays[1].Data, (std::vector<double>{0.0, 0.0}));
+    EXPECT_EQ(e.FindArray(e.LocalKey("vec")), 1);
+
+    QString name;
+    int size = 0;
+    const auto copy = e.GetArray(0, name, size);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(name, "Vec");
+    EXPECT_EQ(size, 3);
+    EXPECT_EQ(copy[2], 3.0);
+    copy[2] = 9.0;
+    EXPECT_EQ(e.Arrays[0].Data[2], 3.0);
+    EXPECT_EQ(e.GetArray(2, name, size), nullptr);
+    EXPECT_EQ(e.GetArray(-1, name, size), nullptr);
+
+    e.ClearArrays();
+    EXPECT_EQ(e.GetArray(0, name, size), nullptr);
+    EXPECT_EQ(e.FindArray(e.LocalKey("Vec")), 0);
+    EXPECT_EQ(e.DefineArray("Vec", 1, values), 0);
+    EXPECT_EQ(e.FindArray(e.LocalKey("VEC")), 1);
+}
+
+TEST(HostAccess, ResetKeepsEveryVariableAtZero) {
+    REquationEval e(1);
+    int index = 0;
+    e.DefineVariable("A", 1.0, index);
+    e.DefineVariable("B", 2.0, index);
+    for (int p = 0; e.ClearVariable(p) == 0; ++p) {
+    }
+    EXPECT_EQ(e.ClearVariable(-1), -1);
+    QString name;
+    double value = 1.0;
+    int listed = 0;
+    for (; e.GetVariable(listed, name, value) == 0; ++listed)
+        EXPECT_EQ(value, 0.0) << name.toStdString();
+    EXPECT_EQ(listed, 2);
+}
+
+} // namespace
