@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+// The general format: at most 15 significant digits, trailing zeros dropped, a full stop as
+// the decimal point. Plain notation for zero and for magnitudes from 0.0001 up to below 1E15,
+// else exponent notation such as 1E15, 1.2E-5 or -2.5E300. Infinities and not-a-number give
+// "INF", "-INF" and "NAN".
+QString GeneralFormat(double value);
+
+// Whether a user format may be applied to an answer: text, "%%" and at most one conversion
+// made of optional flags ("-", "+", blank, "#", "0"), an optional width, an optional "." and
+// precision, and one of e, E, f, g, G. Widths and precisions are limited (MaxUserFormatField
+// of engine/c_format.h) so that no format can ask for a text of gigabytes.
+bool IsValidFormatString(const QString& text);
+
+// The text of an answer: the general format when formatString is empty, else formatString
+// applied to the value with printf conventions and a full stop. A format that
+// IsValidFormatString refuses is never applied: the general format is shown instead. Values
+// that are not finite always show the general format's texts, so the sign of a not-a-number
+// never shows and every format gives the same "INF", "-INF" or "NAN".
+QString AnswerText(double value, const QString& formatString);
+
+// What the display shows of an answer: the ASCII letters a to z made capitals, every other
+// character unchanged.
+QString DisplayAnswer(const QString& text);

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class REquationEval;
+
+// The contents of SNAPSHOT.DAT once read, before anything enters the evaluator.
+struct RSnapshot {
+    struct Variable {
+        QString Name;
+        double Value = 0.0;
+    };
+    struct Array {
+        QString Name;
+        int Size = 0;
+        std::vector<double> Values; // Size values, or none when Size is below 1
+    };
+    std::vector<Variable> Variables;
+    std::vector<Array> Arrays;
+};
+
+// Reads the lines of SNAPSHOT.DAT, in the tagged form or the untagged form of variables only.
+// Names come out trimmed and upper-cased. Raises RDataFileError naming path, the line and
+// the fault for a value that is no number, a count that is no integer, and a variable or
+// array header line with fewer than two items.
+//
+// Reading stops at the end of the lines wherever it is: the variables and whole arrays read
+// until then count, an array whose values were cut short does not. Values on a data line
+// beyond the array's count are ignored.
+RSnapshot ParseSnapshotLines(const QString& path, const QStringList& lines);
+
+// Adds the variables and arrays of the file to the evaluator's current group; a missing or
+// empty file adds nothing. The whole file is read before anything is added, so a malformed
+// file raises its RDataFileError with the evaluator unchanged.
+void LoadSnapshot(const QString& path, REquationEval& evaluator);
+
+// The lines SaveSnapshot writes: the version, every variable that is neither zero nor
+// infinite nor not-a-number in the general format, and every array with its values five to a
+// line in "%22.14e". Values that are not finite would make the file unreadable at the next
+// start, so an array element that is not finite is written as 0.
+QStringList SnapshotLines(const REquationEval& evaluator);
+
+// Writes SNAPSHOT.DAT anew. Raises RDataFileError when the file cannot be written.
+void SaveSnapshot(const QString& path, const REquationEval& evaluator);
+
+// The program's version as major x 1000000 + minor x 10000 + release x 100 + build, or
+// 99999999 when a part does not fit its two digits.
+int ProgramVersionNumber();
