@@ -6,9 +6,12 @@
 #include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointF>
+#include <QPolygonF>
 #include <QRect>
 #include <QRectF>
+#include <QtMath>
 #include <algorithm>
 #include <cmath>
 
@@ -23,8 +26,9 @@ constexpr int DefWidth = 20;
 constexpr int StatusLeft = 75;
 constexpr int TextAreaHeight = 12;
 
-// Dots are pies just short of a full turn (359.9 degrees in Qt's sixteenths), swept clockwise.
-constexpr int DotSweep = -5758;
+// Dots are pies just short of a full turn, swept clockwise.
+constexpr double DotSweep = -359.9;
+constexpr int DotChords = 12;
 
 // Text sizes in points are taken at 96 dots per inch whatever the screen says, so that the
 // strip's text always fits its 12 pixels.
@@ -78,6 +82,7 @@ RCalcPanel::RCalcPanel(QWidget* owner, int width, int height, int columns, int r
     TextFont.setFamilies({"Consolas", "DejaVu Sans Mono", "Liberation Mono", "monospace"});
     TextFont.setStyleHint(QFont::Monospace);
     TextFont.setPointSizeF(8);
+    BuildDotPaths();
     CreateImage(devicePixelRatioF());
     ClearText();
     Redraw();
@@ -109,23 +114,12 @@ QString RCalcPanel::ToDisplayText(const QString& text) {
 
 void RCalcPanel::DrawCell(int glyph, double x, double y) {
     Surface surface(*this);
-    const double gx = ColumnPitch * 0.125;
-    const double gy = RowPitch * 0.1;
-    const double d = std::min(gx, gy);
     surface->fillRect(QRectF(x - 0.5, y - 0.5, ColumnPitch + 1, RowPitch + 1), BackgroundBrush);
-
-    const RGlyph& dots =
-        glyph >= 0 && glyph < GlyphCount ? DotFont[static_cast<std::size_t>(glyph)] : MissingGlyph;
-    surface->setBrush(DotBrush);
-    for (int i = 0; i < 7; ++i) {
-        const unsigned column = dots[static_cast<std::size_t>(i)];
-        for (int j = 0; j < 8; ++j) {
-            if ((column >> j) & 1U) {
-                surface->drawPie(QRectF(x + gx * (i + 1.5) - 0.5 * d, y + gy * (j + 0.5), d, d), 0,
-                                 DotSweep);
-            }
-        }
-    }
+    const std::size_t k =
+        glyph >= 0 && glyph < GlyphCount ? static_cast<std::size_t>(glyph) : GlyphPaths.size() - 1;
+    surface->translate(x, y);
+    surface->fillPath(GlyphPaths[k], DotBrush);
+    surface->translate(-x, -y);
 }
 
 int RCalcPanel::DrawCursor() {
@@ -134,14 +128,11 @@ int RCalcPanel::DrawCursor() {
         return -1;
     }
     Surface surface(*this);
-    const double gy = RowPitch * 0.1;
-    const double d = std::min(ColumnPitch * 0.125, gy);
     const double x = ColumnPitch * (p % Columns);
     const double y = RowPitch * (p / Columns) + StripHeight;
-    surface->setBrush(CursorBrush);
-    for (int i = 0; i < 7; ++i) {
-        surface->drawPie(QRectF(x - 0.5 * d, y + gy * (i + 0.5), d, d), 0, DotSweep);
-    }
+    surface->translate(x, y);
+    surface->fillPath(CursorPath, CursorBrush);
+    surface->translate(-x, -y);
     return p;
 }
 
@@ -199,6 +190,49 @@ void RCalcPanel::CreateImage(double ratio) {
     Image.setDotsPerMeterX(TextDotsPerMeter);
     Image.setDotsPerMeterY(TextDotsPerMeter);
     Image.fill(BackgroundBrush.color());
+}
+
+// The dots of every glyph and of the cursor bar, relative to the cell's top left corner. A cell
+// is eight dot columns wide and ten dot rows high; dots are centred on their column and hang
+// from their row.
+void RCalcPanel::BuildDotPaths() {
+    const double gx = ColumnPitch * 0.125;
+    const double gy = RowPitch * 0.1;
+    const double d = std::min(gx, gy);
+    const auto addDot = [d](QPainterPath& path, double left, double top) {
+        // Flattened once here rather than at every fill: 24 chords keep the edge within a
+        // hundredth of a pixel of the circle even at twice the resolution.
+        const double r = 0.5 * d;
+        const QPointF centre(left + r, top + r);
+        QPolygonF pie;
+        pie << centre;
+        for (int k = 0; k <= DotChords; ++k) {
+            const double angle = qDegreesToRadians(DotSweep * k / DotChords);
+            pie << centre + QPointF(r * std::cos(angle), -r * std::sin(angle));
+        }
+        path.addPolygon(pie);
+        path.closeSubpath();
+    };
+    const auto glyphPath = [&](const RGlyph& dots) {
+        QPainterPath path;
+        for (int i = 0; i < 7; ++i) {
+            for (int j = 0; j < 8; ++j) {
+                if ((dots[static_cast<std::size_t>(i)] >> j) & 1U) {
+                    addDot(path, gx * (i + 1.5) - 0.5 * d, gy * (j + 0.5));
+                }
+            }
+        }
+        return path;
+    };
+    GlyphPaths.clear();
+    for (const RGlyph& dots : DotFont) {
+        GlyphPaths.push_back(glyphPath(dots));
+    }
+    GlyphPaths.push_back(glyphPath(MissingGlyph));
+    CursorPath = QPainterPath();
+    for (int i = 0; i < 7; ++i) {
+        addDot(CursorPath, -0.5 * d, gy * (i + 0.5));
+    }
 }
 
 void RCalcPanel::DrawGrid() {

@@ -5,8 +5,10 @@
 #include <QBrush>
 #include <QFont>
 #include <QImage>
+#include <QPainterPath>
 #include <QString>
 #include <QWidget>
+#include <vector>
 
 class QPainter;
 class QPaintEvent;
@@ -48,6 +50,7 @@ protected:
 private:
     class Surface;
 
+    void BuildDotPaths();
     void CreateImage(double ratio);
     void DrawGrid();
     void DrawDefIndicator(bool on);
@@ -60,4 +63,7 @@ private:
     const QBrush DotBrush;
     const QBrush CursorBrush;
     QFont TextFont;
+    // One path per glyph, the last for characters without one, and the cursor bar's.
+    std::vector<QPainterPath> GlyphPaths;
+    QPainterPath CursorPath;
 };
