@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+class REquationEval;
+struct RReserved;
+
+// Token classes given by ClassifyToken. Operators and operands use the opcode byte that the
+// compilers emit for them; reserved names use their kind.
+inline constexpr int ClassOther = 0;
+inline constexpr int ClassCall = 51;
+inline constexpr int ClassVariable = 52;
+inline constexpr int ClassNumber = 53;
+inline constexpr int ClassGlobal = 54;
+inline constexpr int ClassElement = 55;
+
+// True for the classes that stand for a reserved name (its kind).
+bool IsReservedClass(int tokenClass);
+// True for the binary operator classes 31..45.
+bool IsOperatorClass(int tokenClass);
+
+// Classifies the token at position against the evaluator's tables. Returns the position after
+// it, or -1 when no token is left. tokenText, tokenClass and subCode are reset at entry;
+// arity is written only for intrinsic calls.
+int ClassifyToken(REquationEval& evaluator, const QString& text, int position, QString& tokenText,
+                  int& tokenClass, int& subCode, int& arity);
+
+// 1-based index of the variable under the name's local (or global) key, created with 0.0 when
+// absent.
+int FindOrAddLocal(REquationEval& evaluator, const QString& name);
+int FindOrAddGlobal(REquationEval& evaluator, const QString& name);
+
+// 1-based index of the array under the name's local key. When there is none, absent is set
+// and the index is one more than the number of arrays.
+int FindArray(REquationEval& evaluator, const QString& name, bool& absent);
+
+// The reserved name whose upper-cased name equals upperName (first registered wins), or null.
+const RReserved* FindReserved(const REquationEval& evaluator, const QString& upperName);

@@ -1,0 +1,258 @@
+#include "compiler/expression_compiler.h"
+
+#include "compiler/classifier.h"
+#include "compiler/number_literal.h"
+#include "engine/equation_eval.h"
+
+#include <array>
+#include <limits>
+#include <stdexcept>
+
+int LastIndexOf(std::size_t listSize) {
+    if (listSize > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        throw std::length_error("more list entries than an operand can address");
+    }
+    return static_cast<int>(listSize);
+}
+
+int InsertOperand(REquationEval& evaluator, int value, int position) {
+    ByteCode& code = evaluator.Groups.at(evaluator.CurrentGroup).Code;
+    if (position < 0 || static_cast<std::size_t>(position) > code.size()) {
+        throw std::out_of_range("operand position outside the code");
+    }
+    const ByteCode operand = EncodeOperand(value);
+    code.insert(code.begin() + position, operand.begin(), operand.end());
+    return static_cast<int>(operand.size());
+}
+
+namespace {
+
+constexpr int OpenBracket = 50;
+constexpr int MaxOperatorEntries = 99;
+
+int Precedence(int opcode) {
+    switch (opcode) {
+    case Op::AND:
+    case Op::OR:
+        return 1;
+    case Op::ADD:
+    case Op::SUB:
+        return 3;
+    case Op::MUL:
+    case Op::DIV:
+        return 4;
+    case Op::POW:
+    case Op::IPOW:
+        return 5;
+    default: // comparisons
+        return 2;
+    }
+}
+
+enum class State { ExpectOperand, AfterOperator, AfterOperand };
+
+struct OperatorEntry {
+    int Code;
+    int Precedence;
+    int Operand;
+    int Remaining;
+};
+
+// The operator stack of one expression and the code it emits into.
+class RExpressionCompiler {
+public:
+    explicit RExpressionCompiler(REquationEval& evaluator)
+        : Evaluator(evaluator), Code(evaluator.Groups.at(evaluator.CurrentGroup).Code) {}
+
+    int Compile(const QString& text, int start, int& status);
+
+private:
+    bool Push(OperatorEntry entry) {
+        if (Depth >= MaxOperatorEntries) {
+            return false;
+        }
+        Entries[Depth++] = entry;
+        return true;
+    }
+
+    bool TopIsOpen() const { return Entries[Depth - 1].Precedence == 0; }
+
+    // Emits binary operators from the top while their precedence is at least level.
+    void Release(int level) {
+        while (Depth > 0 && Entries[Depth - 1].Precedence >= level) {
+            Emit(Entries[--Depth].Code);
+        }
+    }
+
+    // Emits binary operators down to the innermost open entry; false when there is none.
+    bool ReleaseToOpen() {
+        while (Depth > 0 && !TopIsOpen()) {
+            Emit(Entries[--Depth].Code);
+        }
+        return Depth > 0;
+    }
+
+    void Emit(int byte) { Code.push_back(static_cast<std::int8_t>(byte)); }
+
+    void EmitWithOperand(int byte, int operand) {
+        Emit(byte);
+        AppendOperand(Code, operand);
+    }
+
+    void EmitConstant(double value) {
+        Evaluator.Constants.push_back(value);
+        EmitWithOperand(Op::LOADCONST, LastIndexOf(Evaluator.Constants.size()));
+    }
+
+    void EmitLiteral(const QString& literal) {
+        // The pool entry exists before the conversion, so a failing literal leaves a 0.0.
+        Evaluator.Constants.push_back(0.0);
+        const int index = LastIndexOf(Evaluator.Constants.size());
+        Evaluator.Constants.back() = ConvertNumberLiteral(literal);
+        EmitWithOperand(Op::LOADCONST, index);
+    }
+
+    void EmitReserved(int kind, const QString& name, int subscript) {
+        Emit(kind);
+        const RReserved* reserved = FindReserved(Evaluator, name.toUpper());
+        if (reserved != nullptr && reserved->Count >= 1) {
+            AppendOperand(Code, subscript);
+        }
+    }
+
+    REquationEval& Evaluator;
+    ByteCode& Code;
+    std::array<OperatorEntry, MaxOperatorEntries> Entries{};
+    int Depth = 0;
+};
+
+int RExpressionCompiler::Compile(const QString& text, int start, int& status) {
+    State state = State::ExpectOperand;
+    int position = start;
+    QString token;
+    int tokenClass = 0;
+    int subCode = 0;
+    int arity = 0;
+
+    auto stop = [&status](int code, int at) {
+        status = code;
+        return at;
+    };
+
+    status = StatusSuccess;
+    for (;;) {
+        arity = 0;
+        const int next =
+            ClassifyToken(Evaluator, text, position, token, tokenClass, subCode, arity);
+        if (next < 0) {
+            break;
+        }
+        position = next;
+
+        if (tokenClass == ClassNumber || tokenClass == ClassVariable || tokenClass == ClassGlobal) {
+            if (state == State::AfterOperand) {
+                return stop(StatusMisplacedToken, position);
+            }
+            if (tokenClass == ClassNumber) {
+                EmitLiteral(token);
+            } else if (tokenClass == ClassVariable) {
+                EmitWithOperand(Op::LOADVAR, FindOrAddLocal(Evaluator, token));
+            } else {
+                EmitWithOperand(Op::LOADGLOBAL, FindOrAddGlobal(Evaluator, token));
+            }
+            state = State::AfterOperand;
+        } else if (IsReservedClass(tokenClass)) {
+            if (state == State::AfterOperand) {
+                return stop(StatusMisplacedToken, position);
+            }
+            if (subCode < 0) {
+                return stop(StatusBadSubscript, position);
+            }
+            EmitReserved(tokenClass, token, subCode);
+            state = State::AfterOperand;
+        } else if (tokenClass == ClassCall || tokenClass == ClassElement) {
+            if (state == State::AfterOperand) {
+                return stop(StatusMisplacedToken, position);
+            }
+            const bool pushed = tokenClass == ClassCall ? Push({ClassCall, 0, subCode, arity})
+                                                        : Push({ClassElement, 0, subCode, 1});
+            if (!pushed) {
+                return stop(StatusTooDeep, position);
+            }
+            if (tokenClass == ClassCall && subCode < 1) {
+                return stop(StatusMissingOperand, position);
+            }
+            state = State::ExpectOperand;
+        } else if (tokenClass == Op::ADD || tokenClass == Op::SUB || IsOperatorClass(tokenClass)) {
+            const bool sign = tokenClass == Op::ADD || tokenClass == Op::SUB;
+            if (sign && state == State::ExpectOperand) {
+                EmitConstant(0.0);
+                state = State::AfterOperand;
+            }
+            if (state != State::AfterOperand) {
+                return stop(StatusMisplacedToken, position);
+            }
+            const int level = Precedence(tokenClass);
+            Release(level);
+            if (!Push({tokenClass, level, 0, 0})) {
+                return stop(StatusTooDeep, position);
+            }
+            state = State::AfterOperator;
+        } else if (token == QLatin1String("(")) {
+            if (state == State::AfterOperand) {
+                return stop(StatusMisplacedToken, position);
+            }
+            if (!Push({OpenBracket, 0, 0, 1})) {
+                return stop(StatusTooDeep, position);
+            }
+            state = State::ExpectOperand;
+        } else if (token == QLatin1String(")")) {
+            if (state != State::AfterOperand) {
+                return stop(StatusMisplacedToken, position);
+            }
+            if (!ReleaseToOpen()) {
+                return stop(StatusUnopenedClose, position);
+            }
+            const OperatorEntry open = Entries[--Depth];
+            if (open.Remaining != 1) {
+                return stop(StatusArgumentCount, position);
+            }
+            if (open.Code == ClassCall) {
+                Emit(Op::CALL);
+                Emit(open.Operand);
+            } else if (open.Code == ClassElement) {
+                EmitWithOperand(Op::LOADELEM, open.Operand);
+            }
+        } else if (token == QLatin1String(",")) {
+            if (state != State::AfterOperand) {
+                return stop(StatusMisplacedToken, position);
+            }
+            if (!ReleaseToOpen()) {
+                return stop(StatusUnopenedClose, position);
+            }
+            OperatorEntry& open = Entries[Depth - 1];
+            if (open.Remaining <= 1) {
+                return stop(StatusArgumentCount, position);
+            }
+            --open.Remaining;
+            state = State::ExpectOperand;
+        } else {
+            return stop(StatusUnexpectedCharacter, position);
+        }
+    }
+
+    if (state != State::AfterOperand) {
+        return stop(StatusMissingOperand, -1);
+    }
+    if (ReleaseToOpen()) {
+        return stop(StatusUnclosedOpen, -1);
+    }
+    return -1;
+}
+
+} // namespace
+
+int CompileExpression(REquationEval& evaluator, const QString& text, int start, int& status) {
+    RExpressionCompiler compiler(evaluator);
+    return compiler.Compile(text, start, status);
+}

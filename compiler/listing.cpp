@@ -1,0 +1,83 @@
+#include "compiler/listing.h"
+
+#include "engine/c_format.h"
+#include "engine/equation_eval.h"
+
+#include <QFile>
+#include <limits>
+
+namespace {
+
+bool IsBlankOrControl(QChar unit) {
+    return unit.unicode() <= 0x20;
+}
+
+} // namespace
+
+QString CompileMessage::IllegalEquation(int status) {
+    return QStringLiteral("(E) Illegal equation (code:%1)").arg(status);
+}
+
+QString CompileMessage::InvalidSubscript(const QString& name) {
+    return QStringLiteral("(E) Invalid subscript :") + name;
+}
+
+QString CompileMessage::InvalidAssignment(const QString& token) {
+    return QStringLiteral("(E) Invalid assignment :") + token;
+}
+
+void ReportCompileError(REquationEval& evaluator, const QString& listingText,
+                        const QString& message) {
+    evaluator.AddMessage(listingText);
+    ReportCompileError(evaluator, message);
+}
+
+void ReportCompileError(REquationEval& evaluator, const QString& message) {
+    if (evaluator.ErrorCount < std::numeric_limits<std::int32_t>::max()) {
+        ++evaluator.ErrorCount;
+    }
+    evaluator.AddMessage(message);
+}
+
+QString TrimTrailingBlanksAndControls(const QString& text) {
+    qsizetype end = text.size();
+    while (end > 0 && IsBlankOrControl(text.at(end - 1))) {
+        --end;
+    }
+    return text.left(end);
+}
+
+QString TrimBlanksAndControls(const QString& text) {
+    qsizetype begin = 0;
+    while (begin < text.size() && IsBlankOrControl(text.at(begin))) {
+        ++begin;
+    }
+    return TrimTrailingBlanksAndControls(text.mid(begin));
+}
+
+void WriteListingEntry(const REquationEval& evaluator, int lineIndex, int codePosition,
+                       const QString& listingText) {
+    if (TrimBlanksAndControls(evaluator.ListingPath).isEmpty()) {
+        return;
+    }
+    QFile file(evaluator.ListingPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        return;
+    }
+
+    QByteArray entry;
+    if (file.size() == 0) {
+        entry.append("\xEF\xBB\xBF");
+    }
+    const QStringList lines = listingText.split(QLatin1Char('\n'));
+    const qint64 firstNumber = static_cast<qint64>(lineIndex) + 1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString prefix =
+            i == 0 ? CFormat("%6lld@%06lld:  ", firstNumber, static_cast<qint64>(codePosition) + 1)
+                   : CFormat("%6lld@      :  ", firstNumber + i);
+        entry.append(prefix.toUtf8());
+        entry.append(lines.at(i).toUtf8());
+        entry.append("\r\n");
+    }
+    file.write(entry);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+class REquationEval;
+
+// Texts of the compile errors, as the error detail window shows them.
+namespace CompileMessage {
+inline const QString SyntaxError = QStringLiteral("(E) Syntax error");
+inline const QString IllegalArrayIndex = QStringLiteral("(E) Illegal equation of array index");
+inline const QString IllegalArrayAssignment = QStringLiteral("(E) Illegal assignment of array");
+inline const QString ElseWithoutIf = QStringLiteral("(E) %ELSE/%ELSEIF/%ENDIF without %IF");
+inline const QString WendWithoutWhile = QStringLiteral("(E) %WEND without %WHILE");
+inline const QString TooDeepIf = QStringLiteral("(E) Too deep %IF block");
+inline const QString TooDeepWhile = QStringLiteral("(E) Too deep %WHILE block");
+inline const QString TooLongWhile = QStringLiteral("(E) Too long %WHILE loop");
+inline const QString UnclosedIf = QStringLiteral("(E) Unclosed %IF");
+inline const QString UnclosedWhile = QStringLiteral("(E) Unclosed %WHILE");
+
+// "(E) Illegal equation (code:N)".
+QString IllegalEquation(int status);
+// "(E) Invalid subscript :NAME".
+QString InvalidSubscript(const QString& name);
+// "(E) Invalid assignment :TOKEN".
+QString InvalidAssignment(const QString& token);
+} // namespace CompileMessage
+
+// Counts one compile error and adds its two lines to Messages: the statement as listed, then
+// the message.
+void ReportCompileError(REquationEval& evaluator, const QString& listingText,
+                        const QString& message);
+
+// Counts one compile error that belongs to no statement and adds the message alone.
+void ReportCompileError(REquationEval& evaluator, const QString& message);
+
+// Appends one listing entry to the file at the evaluator's ListingPath (UTF-8, CR LF, a byte
+// order mark when the file was absent or empty). lineIndex and codePosition are 0-based and
+// shown 1-based; listingText holds the statement's physical lines separated by "\n". An empty
+// path writes nothing, and a file that cannot be opened loses the entry silently.
+void WriteListingEntry(const REquationEval& evaluator, int lineIndex, int codePosition,
+                       const QString& listingText);
+
+// text without the blanks and control characters (code units up to U+0020) at its end.
+QString TrimTrailingBlanksAndControls(const QString& text);
+// text without the blanks and control characters at either end.
+QString TrimBlanksAndControls(const QString& text);

@@ -1,0 +1,421 @@
+#include "compiler/statement_compiler.h"
+
+#include "compiler/classifier.h"
+#include "compiler/code_splicer.h"
+#include "compiler/expression_compiler.h"
+#include "compiler/lexer.h"
+#include "compiler/listing.h"
+#include "engine/equation_eval.h"
+
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+bool IsStatementWhiteSpace(QChar unit) {
+    switch (unit.unicode()) {
+    case u' ':
+    case u'\t':
+    case u'\n':
+    case u'\v':
+    case u'\f':
+    case u'\r':
+    case u'\u0085':
+    case u'\u00a0':
+        return true;
+    default:
+        break;
+    }
+    switch (unit.category()) {
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int ReadStatement(const REquationEval& /*evaluator*/, const QStringList& lines, int lineIndex,
+                  QString& listingText, QString& statementText) {
+    listingText.clear();
+    statementText.clear();
+    qsizetype index = lineIndex;
+    for (;;) {
+        if (index < 0 || index >= lines.size()) {
+            return -1;
+        }
+        const QString& line = lines.at(index);
+        listingText += line;
+        listingText += QLatin1Char('\n');
+        for (const QChar unit : line) {
+            if (unit == u'#') {
+                break;
+            }
+            if (!IsStatementWhiteSpace(unit)) {
+                statementText += unit;
+            }
+        }
+        ++index;
+        if (!statementText.endsWith(QLatin1Char('&'))) {
+            break;
+        }
+        statementText.chop(1);
+    }
+    listingText = TrimTrailingBlanksAndControls(listingText);
+    if (index > std::numeric_limits<int>::max()) {
+        throw std::length_error("macro has more lines than can be numbered");
+    }
+    return static_cast<int>(index);
+}
+
+int InsertFixedOperand(REquationEval& evaluator, int value, int position, int width) {
+    const std::optional<ByteCode> operand = EncodeOperandFixed(value, width);
+    if (!operand) {
+        return 1;
+    }
+    ByteCode& code = evaluator.Groups.at(evaluator.CurrentGroup).Code;
+    if (position < 0 || static_cast<std::size_t>(position) > code.size()) {
+        throw std::out_of_range("operand position outside the code");
+    }
+    code.insert(code.begin() + position, operand->begin(), operand->end());
+    return 0;
+}
+
+namespace {
+
+enum class IfEntryKind { IfCondition = 0, ElseIfCondition = 1, BranchEnd = 2 };
+
+struct IfEntry {
+    std::size_t Position; // right after the jump's opcode, where its operand goes
+    IfEntryKind Kind;
+};
+
+struct WhileEntry {
+    std::size_t Start;               // first byte of the condition's code
+    std::optional<std::size_t> Exit; // right after the loop's JUMPFALSE; unset when the
+                                     // condition did not compile
+};
+
+// Operands are ints; a distance beyond that range would need a code of gigabytes.
+int OperandValue(std::size_t value) {
+    if (value > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        throw std::length_error("code too long for a jump operand");
+    }
+    return static_cast<int>(value);
+}
+
+// One compilation of a macro: the block stacks, and the code with its jump fix-ups.
+class RMacroCompiler {
+public:
+    explicit RMacroCompiler(REquationEval& evaluator)
+        : Evaluator(evaluator), Code(evaluator.Groups.at(evaluator.CurrentGroup).Code),
+          Splicer(Code) {}
+
+    void Compile(const QStringList& lines);
+
+private:
+    enum class Outcome { Continue, Stop };
+
+    Outcome CompileStatement(const QString& statement);
+    Outcome CompileDirective(const QString& statement, int position);
+    Outcome CompileEndIf();
+    Outcome CompileWend();
+
+    void Error(const QString& message) { ReportCompileError(Evaluator, Listing, message); }
+
+    // Compiles the expression from start to the end of the statement; reports a status.
+    bool CompileValue(const QString& statement, int start) {
+        int status = 0;
+        CompileExpression(Evaluator, statement, start, status);
+        if (status != StatusSuccess) {
+            Error(CompileMessage::IllegalEquation(status));
+            return false;
+        }
+        return true;
+    }
+
+    std::size_t Length() const { return Splicer.Length(); }
+    void Append(int byte) { Code.push_back(static_cast<std::int8_t>(byte)); }
+    void AppendIndex(int value) { AppendOperand(Code, value); }
+
+    // Inserts a minimal operand at a position of the finished code; returns its length.
+    std::size_t InsertAt(std::size_t position, std::size_t value) {
+        const ByteCode operand = EncodeOperand(OperandValue(value));
+        Splicer.Insert(position, operand);
+        return operand.size();
+    }
+
+    bool PushIf(IfEntryKind kind) {
+        if (IfStack.size() >= MaxIfEntries) {
+            Error(CompileMessage::TooDeepIf);
+            return false;
+        }
+        IfStack.push_back({Length(), kind});
+        return true;
+    }
+
+    REquationEval& Evaluator;
+    ByteCode& Code;
+    RCodeSplicer Splicer;
+    std::vector<IfEntry> IfStack;
+    std::vector<WhileEntry> WhileStack;
+    QString Listing;
+};
+
+bool IsOtherToken(const QString& text, int position, char16_t character, int& after) {
+    QString token;
+    int kind = 0;
+    after = NextToken(text, position, token, kind);
+    return after >= 0 && kind == TokenOther && token.size() == 1 && token.at(0) == character;
+}
+
+bool IsEqualToken(const QString& text, int position, int& after) {
+    QString token;
+    int kind = 0;
+    after = NextToken(text, position, token, kind);
+    return after >= 0 && kind == TokenEqual;
+}
+
+bool HasToken(const QString& text, int position) {
+    QString token;
+    int kind = 0;
+    return NextToken(text, position, token, kind) >= 0;
+}
+
+void RMacroCompiler::Compile(const QStringList& lines) {
+    Code.clear();
+    try {
+        int lineIndex = 0;
+        for (;;) {
+            QString statement;
+            const int next = ReadStatement(Evaluator, lines, lineIndex, Listing, statement);
+            if (next < 0) {
+                if (!IfStack.empty()) {
+                    ReportCompileError(Evaluator, CompileMessage::UnclosedIf);
+                }
+                if (!WhileStack.empty()) {
+                    ReportCompileError(Evaluator, CompileMessage::UnclosedWhile);
+                }
+                break;
+            }
+            WriteListingEntry(Evaluator, lineIndex, OperandValue(Length()), Listing);
+            if (CompileStatement(statement) == Outcome::Stop) {
+                break;
+            }
+            lineIndex = next;
+        }
+    } catch (...) {
+        Splicer.Flush();
+        throw;
+    }
+    Splicer.Flush();
+}
+
+RMacroCompiler::Outcome RMacroCompiler::CompileStatement(const QString& statement) {
+    QString token;
+    int tokenClass = 0;
+    int subCode = 0;
+    int arity = 0;
+    const int position = ClassifyToken(Evaluator, statement, 0, token, tokenClass, subCode, arity);
+    if (position < 0) {
+        return Outcome::Continue;
+    }
+    int valueStart = 0;
+
+    if (tokenClass == ClassVariable || tokenClass == ClassGlobal) {
+        const int index = tokenClass == ClassVariable ? FindOrAddLocal(Evaluator, token)
+                                                      : FindOrAddGlobal(Evaluator, token);
+        if (!IsEqualToken(statement, position, valueStart)) {
+            Error(CompileMessage::SyntaxError);
+        } else if (CompileValue(statement, valueStart)) {
+            Append(Op::STORE);
+            Append(tokenClass);
+            AppendIndex(index);
+        }
+        return Outcome::Continue;
+    }
+
+    if (tokenClass == ClassElement) {
+        int status = 0;
+        const int afterSubscript = CompileExpression(Evaluator, statement, position, status);
+        if (status != StatusUnopenedClose || statement.at(afterSubscript - 1) != u')') {
+            Error(CompileMessage::IllegalArrayIndex);
+        } else if (!IsEqualToken(statement, afterSubscript, valueStart)) {
+            Error(CompileMessage::IllegalArrayAssignment);
+        } else if (CompileValue(statement, valueStart)) {
+            Append(Op::STORE);
+            Append(StoreTarget::Element);
+            AppendIndex(subCode);
+        }
+        return Outcome::Continue;
+    }
+
+    if (tokenClass == ClassOther) {
+        if (!token.startsWith(QLatin1Char('%'))) {
+            Error(CompileMessage::SyntaxError);
+            return Outcome::Continue;
+        }
+        return CompileDirective(statement, position);
+    }
+
+    // A reserved name, a call, a number or an operator: only the group's writable reserved
+    // kind may be assigned to.
+    if (subCode < 0) {
+        Error(CompileMessage::InvalidSubscript(token));
+        return Outcome::Continue;
+    }
+    const int writableKind = Evaluator.Groups.at(Evaluator.CurrentGroup).WritableKind;
+    if (!IsReservedClass(tokenClass) || tokenClass != writableKind) {
+        Error(CompileMessage::InvalidAssignment(token));
+        return Outcome::Continue;
+    }
+    if (!IsEqualToken(statement, position, valueStart)) {
+        Error(CompileMessage::SyntaxError);
+    } else if (CompileValue(statement, valueStart)) {
+        Append(Op::STORE);
+        Append(tokenClass);
+        const RReserved* reserved = FindReserved(Evaluator, token.toUpper());
+        if (reserved != nullptr && reserved->Count >= 1) {
+            AppendIndex(subCode);
+        }
+    }
+    return Outcome::Continue;
+}
+
+RMacroCompiler::Outcome RMacroCompiler::CompileDirective(const QString& statement, int position) {
+    QString keyword;
+    int kind = 0;
+    const int afterKeyword = NextToken(statement, position, keyword, kind);
+    keyword = keyword.toUpper();
+    int afterColon = 0;
+
+    if (keyword == QLatin1String("IF")) {
+        if (!IsOtherToken(statement, afterKeyword, u':', afterColon)) {
+            Error(CompileMessage::SyntaxError);
+        } else if (CompileValue(statement, afterColon)) {
+            Append(Op::JUMPFALSE);
+            if (!PushIf(IfEntryKind::IfCondition)) {
+                return Outcome::Stop;
+            }
+        }
+        return Outcome::Continue;
+    }
+    if (keyword == QLatin1String("ELSE")) {
+        if (HasToken(statement, afterKeyword)) {
+            Error(CompileMessage::SyntaxError);
+            return Outcome::Continue;
+        }
+        Append(Op::JUMP);
+        return PushIf(IfEntryKind::BranchEnd) ? Outcome::Continue : Outcome::Stop;
+    }
+    if (keyword == QLatin1String("ELSEIF")) {
+        Append(Op::JUMP);
+        if (!PushIf(IfEntryKind::BranchEnd)) {
+            return Outcome::Stop;
+        }
+        if (!IsOtherToken(statement, afterKeyword, u':', afterColon)) {
+            Error(CompileMessage::SyntaxError);
+        } else if (CompileValue(statement, afterColon)) {
+            Append(Op::JUMPFALSE);
+            if (!PushIf(IfEntryKind::ElseIfCondition)) {
+                return Outcome::Stop;
+            }
+        }
+        return Outcome::Continue;
+    }
+    if (keyword == QLatin1String("ENDIF")) {
+        if (HasToken(statement, afterKeyword)) {
+            Error(CompileMessage::SyntaxError);
+            return Outcome::Continue;
+        }
+        return CompileEndIf();
+    }
+    if (keyword == QLatin1String("WHILE")) {
+        if (!IsOtherToken(statement, afterKeyword, u':', afterColon)) {
+            Error(CompileMessage::SyntaxError);
+            return Outcome::Continue;
+        }
+        if (WhileStack.size() >= MaxOpenLoops) {
+            Error(CompileMessage::TooDeepWhile);
+            return Outcome::Stop;
+        }
+        WhileStack.push_back({Length(), std::nullopt});
+        if (CompileValue(statement, afterColon)) {
+            Append(Op::JUMPFALSE);
+            WhileStack.back().Exit = Length();
+        }
+        return Outcome::Continue;
+    }
+    if (keyword == QLatin1String("WEND")) {
+        if (HasToken(statement, afterKeyword)) {
+            Error(CompileMessage::SyntaxError);
+            return Outcome::Continue;
+        }
+        return CompileWend();
+    }
+    if (keyword == QLatin1String("PRINT")) {
+        if (!IsOtherToken(statement, afterKeyword, u':', afterColon)) {
+            Error(CompileMessage::SyntaxError);
+        } else if (CompileValue(statement, afterColon)) {
+            Append(Op::PRINT);
+        }
+        return Outcome::Continue;
+    }
+    Error(CompileMessage::SyntaxError);
+    return Outcome::Continue;
+}
+
+RMacroCompiler::Outcome RMacroCompiler::CompileEndIf() {
+    // Entries are resolved from the highest position down, so each insertion lies in front of
+    // the code that later entries measure from; T is where a false condition continues.
+    std::size_t target = Length();
+    for (;;) {
+        if (IfStack.empty()) {
+            Error(CompileMessage::ElseWithoutIf);
+            return Outcome::Continue;
+        }
+        const IfEntry entry = IfStack.back();
+        IfStack.pop_back();
+        if (entry.Kind == IfEntryKind::BranchEnd) {
+            const std::size_t length = InsertAt(entry.Position, Length() - entry.Position);
+            target = entry.Position + length;
+        } else {
+            InsertAt(entry.Position, target - entry.Position);
+            if (entry.Kind == IfEntryKind::IfCondition) {
+                return Outcome::Continue;
+            }
+        }
+    }
+}
+
+RMacroCompiler::Outcome RMacroCompiler::CompileWend() {
+    if (WhileStack.empty()) {
+        Error(CompileMessage::WendWithoutWhile);
+        return Outcome::Continue;
+    }
+    const WhileEntry loop = WhileStack.back();
+    WhileStack.pop_back();
+    if (!loop.Exit) {
+        // The condition did not compile, so this code is never run: the loop only needs closing.
+        return Outcome::Continue;
+    }
+    constexpr std::size_t JumpBackLength = 1 + LoopBackOperandDigits;
+    InsertAt(*loop.Exit, Length() - *loop.Exit + JumpBackLength);
+    const std::size_t distance = Length() - loop.Start + JumpBackLength;
+    Append(Op::JUMPBACK);
+    const bool fits = distance <= static_cast<std::size_t>(std::numeric_limits<int>::max()) &&
+                      AppendOperandFixed(Code, static_cast<int>(distance), LoopBackOperandDigits);
+    if (!fits) {
+        Error(CompileMessage::TooLongWhile);
+        return Outcome::Stop;
+    }
+    return Outcome::Continue;
+}
+
+} // namespace
+
+void CompileMacro(REquationEval& evaluator, const QStringList& lines) {
+    RMacroCompiler compiler(evaluator);
+    compiler.Compile(lines);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class REquationEval;
+
+// Nesting limits of a macro; reaching one ends its compilation at once.
+inline constexpr int MaxIfEntries = 100;
+inline constexpr int MaxOpenLoops = 100;
+// Width of the operand of the JUMPBACK that closes a loop.
+inline constexpr int LoopBackOperandDigits = 4;
+
+// Reads the statement that begins at line lineIndex: comments cut, white space removed, lines
+// ending in "&" joined with the next. Returns the index of the line after it, or -1 when there
+// are no lines left (a last line ending in "&" drops its statement). listingText gets the
+// physical lines as typed, separated by "\n", without trailing blanks and controls.
+int ReadStatement(const REquationEval& evaluator, const QStringList& lines, int lineIndex,
+                  QString& listingText, QString& statementText);
+
+// Compiles a macro into the current group, replacing its code. Errors are counted in
+// ErrorCount and reported in Messages; compilation goes on after them except at the nesting
+// and loop length limits. Throws RNumberConversionError for a literal that does not convert.
+void CompileMacro(REquationEval& evaluator, const QStringList& lines);
+
+// Inserts value as an operand of exactly width bytes into the current group's Code at position.
+// Returns 0, or 1 without any change when width exceeds 5 or value does not fit.
+int InsertFixedOperand(REquationEval& evaluator, int value, int position, int width);
+
+// True for the characters that are removed from statements (blanks, line and paragraph breaks).
+bool IsStatementWhiteSpace(QChar unit);

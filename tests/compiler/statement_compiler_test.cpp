@@ -1,0 +1,328 @@
+#include "compiler/number_literal.h"
+#include "compiler/statement_compiler.h"
+#include "compiler_fixture.h"
+
+namespace {
+
+class StatementCompilerTest : public CompilerFixture {
+protected:
+    void Compile(const QStringList& lines) { CompileMacro(*Evaluator, lines); }
+
+    // Compiles, expects no errors and runs the code to its end.
+    void CompileAndRun(const QStringList& lines) {
+        Compile(lines);
+        ASSERT_EQ(Evaluator->ErrorCount, 0) << Joined(Evaluator->Messages);
+        ASSERT_EQ(Evaluator->Run(), 0);
+    }
+};
+
+QStringList Repeated(const QString& line, int count) {
+    QStringList lines;
+    for (int i = 0; i < count; ++i) {
+        lines << line;
+    }
+    return lines;
+}
+
+TEST_F(StatementCompilerTest, AssignmentBytesOfTheCodeFormatExample) {
+    FindOrAddLocal(*Evaluator, QStringLiteral("A"));
+    FindOrAddLocal(*Evaluator, QStringLiteral("X"));
+    Evaluator->Constants = {7.0, 8.0};
+    Compile({QStringLiteral("X=A/2")});
+    EXPECT_EQ(Hex(Code()), QStringLiteral("34 FE 35 FC 22 79 34 FD"));
+    EXPECT_EQ(Evaluator->ErrorCount, 0);
+}
+
+struct MacroCodeRow {
+    const char* Name;
+    QStringList Lines;
+    QString Hex;
+};
+
+// Each row compiles in a fresh evaluator: variables and constants are numbered from 1 in
+// order of appearance.
+TEST_F(StatementCompilerTest, BlockCodeAndJumpDistances) {
+    const MacroCodeRow rows[] = {
+        // X var 1, 0 const 1, Y var 2, 1 const 2, 2 const 3; JUMPFALSE skips 7 bytes to the
+        // %ELSE body, the JUMP skips its 5 bytes.
+        {"if-else",
+         {"%IF:X>0", "Y=1", "%ELSE", "Y=2", "%ENDIF"},
+         "34 FE 35 FE 25 67 F8 35 FD 79 34 FD 65 FA 35 FC 79 34 FD"},
+        {"while",
+         {"I=0", "%WHILE:I<3", "I=I+1", "%WEND"},
+         "35 FE 79 34 FE 34 FE 35 FD 29 67 F2 34 FE 35 FC 1F 79 34 FE 66 15 01 01 FF"},
+        {"empty if", {"%IF:1", "%ENDIF"}, "35 FE 67 FF"},
+        {"empty else", {"%IF:1", "%ELSE", "%ENDIF"}, "35 FE 67 FD 65 FF"},
+        {"elseif chain without else",
+         {"%IF:1", "%ELSEIF:2", "X=3", "%ENDIF"},
+         "35 FE 67 FD 65 F6 35 FD 67 FA 35 FC 79 34 FE"},
+        {"empty while", {"%WHILE:0", "%WEND"}, "35 FE 67 FA 66 0A 01 01 FF"},
+        {"print", {"%PRINT:X"}, "34 FE 7A"},
+        {"global", {"GLOBAL::X=1"}, "35 FE 79 36 FE"},
+        // Blocks closed across each other: the loop's positions predate the insertion made by
+        // %ENDIF, and are used as they were recorded.
+        {"interleaved",
+         {"%IF:1", "%WHILE:1", "%ENDIF", "%WEND"},
+         "35 FE 67 FC 35 FD F9 67 66 0B 01 01 FF"},
+    };
+    for (const MacroCodeRow& row : rows) {
+        Reset();
+        Compile(row.Lines);
+        EXPECT_EQ(Evaluator->ErrorCount, 0) << row.Name << ": " << Joined(Evaluator->Messages);
+        EXPECT_EQ(Hex(Code()), row.Hex) << row.Name;
+    }
+}
+
+TEST_F(StatementCompilerTest, NestedBranchesInsideLoopRunCorrectly) {
+    CompileAndRun({
+        "I=0",
+        "S=0",
+        "%WHILE:I<10",
+        "  I=I+1",
+        "  %IF:MOD(I,3)=0",
+        "    S=S+100",
+        "  %ELSEIF:MOD(I,3)=1",
+        "    %IF:I>5",
+        "      S=S+10",
+        "    %ELSE",
+        "      S=S+1",
+        "    %ENDIF",
+        "  %ELSE",
+        "    S=S+1000",
+        "  %ENDIF",
+        "%WEND",
+    });
+    EXPECT_EQ(Value("I"), 10);
+    EXPECT_EQ(Value("S"), 3322);
+}
+
+TEST_F(StatementCompilerTest, ElseIfChainsPickOneBranch) {
+    const QStringList macro = {
+        "%IF:X=1", "Y=10", "%ELSEIF:X=2", "Y=20", "%ELSEIF:X=3", "Y=30", "%ELSE", "Y=40", "%ENDIF",
+    };
+    for (const double x : {1.0, 2.0, 3.0, 4.0}) {
+        Reset();
+        FindOrAddLocal(*Evaluator, QStringLiteral("X"));
+        Evaluator->Variables[0].Value = x;
+        CompileAndRun(macro);
+        EXPECT_EQ(Value("Y"), x * 10) << "X=" << x;
+    }
+}
+
+TEST_F(StatementCompilerTest, HundredNestedBlocksOfEachKind) {
+    QStringList lines = {"N=0"};
+    lines += Repeated("%IF:1", 100);
+    lines += "N=N+1";
+    lines += Repeated("%ENDIF", 100);
+    lines += Repeated("%WHILE:N<3", 100);
+    lines += "N=N+1";
+    lines += Repeated("%WEND", 100);
+    CompileAndRun(lines);
+    EXPECT_EQ(Value("N"), 3);
+}
+
+TEST_F(StatementCompilerTest, CommentsContinuationsAndWhiteSpace) {
+    CompileAndRun({
+        "X=1 # set X",
+        "# a comment line",
+        "",
+        "Y = 1 + &",
+        "  2 &",
+        "  * 3",
+        "A B = 1 & 1",
+        "% if : x > 0",
+        QString::fromUtf16(u"\u3000Z\u00a0=\t2\u2028+\u20291\u0085"),
+        "%endif",
+        "W=5 &",
+    });
+    EXPECT_EQ(Value("X"), 1);
+    EXPECT_EQ(Value("Y"), 7);
+    EXPECT_EQ(Value("AB"), 1);
+    EXPECT_EQ(Value("Z"), 3);
+    // The last statement ends in "&" with no line after it: dropped without a message.
+    EXPECT_EQ(Evaluator->FindVariable(Evaluator->LocalKey("W")), 0);
+    EXPECT_TRUE(Evaluator->Messages.isEmpty());
+}
+
+TEST_F(StatementCompilerTest, UnicodeNamesAndDigits) {
+    CompileAndRun({
+        QString::fromUtf16(u"Gr\u00f6\u00dfe=2"),
+        QString::fromUtf16(u"\u00e9t\u00e9=GR\u00d6SSE*3"),
+        QString::fromUtf16(u"\u4e2d\u6587=\u00c9T\u00c9+\uff11\uff10"),
+        QString::fromUtf16(u"\uff38=\u4e2d\u6587"),
+    });
+    EXPECT_EQ(Value(QString::fromUtf16(u"Gr\u00f6\u00dfe")), 2);
+    EXPECT_EQ(Value(QString::fromUtf16(u"\u00e9t\u00e9")), 6);
+    EXPECT_EQ(Value(QString::fromUtf16(u"\u4e2d\u6587")), 16);
+    EXPECT_EQ(Value(QString::fromUtf16(u"\uff38")), 16);
+}
+
+TEST_F(StatementCompilerTest, AssignmentsToArraysGlobalsAndTheWritableKind) {
+    AddArray(QStringLiteral("A"), 3);
+    AddSubscriptedReserved();
+    Evaluator->SetWritableKind(0, 2);
+    CompileAndRun({"A(1+1)=7", "GLOBAL::G=A(2)+1", "R{1}=GLOBAL::G*2", "R{0}=R{1}+1"});
+    EXPECT_EQ(Evaluator->Arrays[0].Data, (std::vector<double>{0, 7, 0}));
+    EXPECT_EQ(Evaluator->Variables.at(0).Name, QStringLiteral("G000:G"));
+    EXPECT_EQ(Evaluator->Variables.at(0).Value, 8);
+    EXPECT_EQ(Cells[1], 16);
+    EXPECT_EQ(Cells[0], 17);
+
+    // PAI is not the writable kind.
+    Compile({"PAI=3"});
+    EXPECT_EQ(Evaluator->Messages.last(), QStringLiteral("(E) Invalid assignment :PAI"));
+}
+
+struct ErrorRow {
+    QStringList Lines;
+    QStringList Messages;
+};
+
+TEST_F(StatementCompilerTest, ErrorMessages) {
+    const ErrorRow rows[] = {
+        {{"X"}, {"X", "(E) Syntax error"}},
+        {{"X+1"}, {"X+1", "(E) Syntax error"}},
+        {{"X=>1"}, {"X=>1", "(E) Syntax error"}},
+        {{"GLOBAL::X"}, {"GLOBAL::X", "(E) Syntax error"}},
+        {{"GLOBAL::5=1"}, {"GLOBAL::5=1", "(E) Syntax error"}},
+        {{"(X)=1"}, {"(X)=1", "(E) Syntax error"}},
+        {{"$M"}, {"$M", "(E) Syntax error"}},
+        {{"%"}, {"%", "(E) Syntax error"}},
+        {{"%FOO:1"}, {"%FOO:1", "(E) Syntax error"}},
+        {{"%IF X>0"}, {"%IF X>0", "(E) Syntax error"}},
+        {{"%IF"}, {"%IF", "(E) Syntax error"}},
+        {{"%WHILE=1"}, {"%WHILE=1", "(E) Syntax error"}},
+        {{"%PRINT 1"}, {"%PRINT 1", "(E) Syntax error"}},
+        {{"%IF:1", "%ENDIF:"}, {"%ENDIF:", "(E) Syntax error", "(E) Unclosed %IF"}},
+        {{"%IF:1", "%ELSE X", "%ENDIF"}, {"%ELSE X", "(E) Syntax error"}},
+        {{"%WHILE:1", "%WEND 1"}, {"%WEND 1", "(E) Syntax error", "(E) Unclosed %WHILE"}},
+        {{"3+4"}, {"3+4", "(E) Invalid assignment :3"}},
+        {{"SIN(X)=1"}, {"SIN(X)=1", "(E) Invalid assignment :SIN"}},
+        {{"PAI=3"}, {"PAI=3", "(E) Invalid assignment :PAI"}},
+        {{"pai=3"}, {"pai=3", "(E) Invalid assignment :pai"}},
+        {{"-X=1"}, {"-X=1", "(E) Invalid assignment :-"}},
+        {{"R=1"}, {"R=1", "(E) Invalid subscript :R"}},
+        {{"R{3}=1"}, {"R{3}=1", "(E) Invalid subscript :R"}},
+        {{"A(1)"}, {"A(1)", "(E) Illegal assignment of array"}},
+        {{"A(1)+1=2"}, {"A(1)+1=2", "(E) Illegal assignment of array"}},
+        {{"A(1=2"}, {"A(1=2", "(E) Illegal equation of array index"}},
+        {{"A(1,2)=3"}, {"A(1,2)=3", "(E) Illegal equation of array index"}},
+        {{"A(1)=2+"}, {"A(1)=2+", "(E) Illegal equation (code:6)"}},
+        {{"X=1+"}, {"X=1+", "(E) Illegal equation (code:6)"}},
+        {{"X=(1"}, {"X=(1", "(E) Illegal equation (code:5)"}},
+        {{"%PRINT:X,Y"}, {"%PRINT:X,Y", "(E) Illegal equation (code:4)"}},
+        {{"%IF:1)"}, {"%IF:1)", "(E) Illegal equation (code:4)"}},
+        {{"%ELSEIF:*"}, {"%ELSEIF:*", "(E) Illegal equation (code:1)", "(E) Unclosed %IF"}},
+        {{"%WHILE:", "%WEND"}, {"%WHILE:", "(E) Illegal equation (code:6)"}},
+        {{"X=R{9}"}, {"X=R{9}", "(E) Illegal equation (code:7)"}},
+        {{"X=MAX(1)"}, {"X=MAX(1)", "(E) Illegal equation (code:8)"}},
+        {{"X=1:"}, {"X=1:", "(E) Illegal equation (code:12)"}},
+        {{"%WEND"}, {"%WEND", "(E) %WEND without %WHILE"}},
+        {{"%ENDIF"}, {"%ENDIF", "(E) %ELSE/%ELSEIF/%ENDIF without %IF"}},
+        {{"%ELSE", "%ENDIF"}, {"%ENDIF", "(E) %ELSE/%ELSEIF/%ENDIF without %IF"}},
+        {{"%IF:1"}, {"(E) Unclosed %IF"}},
+        {{"%WHILE:1"}, {"(E) Unclosed %WHILE"}},
+        {{"%IF:1", "%WHILE:1"}, {"(E) Unclosed %IF", "(E) Unclosed %WHILE"}},
+        // A stray %ELSE inside a loop stays open past the loop.
+        {{"%WHILE:1", "%ELSE", "%WEND"}, {"(E) Unclosed %IF"}},
+        // The statement line of an error shows every physical line.
+        {{"X = 1 + &", " 2 &  # c", "  ) "},
+         {"X = 1 + &\n 2 &  # c\n  )", "(E) Illegal equation (code:4)"}},
+        // Errors do not stop later statements.
+        {{"X=", "Y", "Z=1", "%WEND"},
+         {"X=", "(E) Illegal equation (code:6)", "Y", "(E) Syntax error", "%WEND",
+          "(E) %WEND without %WHILE"}},
+    };
+    for (const ErrorRow& row : rows) {
+        Reset();
+        AddArray(QStringLiteral("A"), 3);
+        AddSubscriptedReserved();
+        Compile(row.Lines);
+        int expectedErrors = 0;
+        for (const QString& line : row.Messages) {
+            expectedErrors += line.startsWith(QLatin1String("(E) ")) ? 1 : 0;
+        }
+        EXPECT_EQ(Joined(Evaluator->Messages), Joined(row.Messages)) << Joined(row.Lines);
+        EXPECT_EQ(Evaluator->ErrorCount, expectedErrors) << Joined(row.Lines);
+    }
+}
+
+TEST_F(StatementCompilerTest, VariableTargetExistsEvenWhenTheStatementFails) {
+    Compile({"NEWVAR=1+"});
+    EXPECT_EQ(Evaluator->FindVariable(Evaluator->LocalKey("NEWVAR")), 1);
+}
+
+TEST_F(StatementCompilerTest, NestingLimitsEndTheCompilation) {
+    struct LimitRow {
+        const char* Name;
+        QStringList Lines;
+        QStringList Messages;
+    };
+    QStringList elseIfs = {"%IF:1"};
+    elseIfs += Repeated("%ELSEIF:1", 50);
+    elseIfs += "X";
+    QStringList ifs = Repeated("%IF:1", 101);
+    ifs += "X";
+    QStringList elses = Repeated("%IF:1", 99);
+    elses += "%ELSE";
+    elses += "%ELSE";
+    QStringList loops = Repeated("%WHILE:1", 101);
+    loops += "X";
+
+    const LimitRow rows[] = {
+        {"101 %IF", ifs, {"%IF:1", "(E) Too deep %IF block"}},
+        {"%IF and 50 %ELSEIF", elseIfs, {"%ELSEIF:1", "(E) Too deep %IF block"}},
+        {"99 %IF and two %ELSE", elses, {"%ELSE", "(E) Too deep %IF block"}},
+        {"101 %WHILE", loops, {"%WHILE:1", "(E) Too deep %WHILE block"}},
+    };
+    for (const LimitRow& row : rows) {
+        Reset();
+        Compile(row.Lines);
+        EXPECT_EQ(Joined(Evaluator->Messages), Joined(row.Messages)) << row.Name;
+        EXPECT_EQ(Evaluator->ErrorCount, 1) << row.Name;
+    }
+}
+
+TEST_F(StatementCompilerTest, FixedOperandWidthAndRange) {
+    Code() = {5, 6};
+    EXPECT_EQ(InsertFixedOperand(*Evaluator, 57, 1, 4), 0);
+    EXPECT_EQ(Hex(Code()), QStringLiteral("05 3A 01 01 FF 06"));
+    EXPECT_EQ(InsertFixedOperand(*Evaluator, 99999999, 6, 4), 0);
+    EXPECT_EQ(Hex(Code()), QStringLiteral("05 3A 01 01 FF 06 64 64 64 9C"));
+    const ByteCode before = Code();
+    EXPECT_EQ(InsertFixedOperand(*Evaluator, 100000000, 0, 4), 1);
+    EXPECT_EQ(InsertFixedOperand(*Evaluator, 1, 0, 6), 1);
+    EXPECT_EQ(Code(), before);
+    EXPECT_EQ(InsertFixedOperand(*Evaluator, 0, 0, 5), 0);
+    EXPECT_EQ(Hex(ByteCode(Code().begin(), Code().begin() + 5)), QStringLiteral("01 01 01 01 FF"));
+}
+
+TEST_F(StatementCompilerTest, ReadStatementJoinsAndStrips) {
+    const QStringList lines = {"A = 1 + &  ", "\t2 # two &", "B=#", "C=1&", "&2", "D&"};
+    QString listing;
+    QString statement;
+    EXPECT_EQ(ReadStatement(*Evaluator, lines, 0, listing, statement), 2);
+    EXPECT_EQ(listing, QStringLiteral("A = 1 + &  \n\t2 # two &"));
+    EXPECT_EQ(statement, QStringLiteral("A=1+2"));
+    EXPECT_EQ(ReadStatement(*Evaluator, lines, 2, listing, statement), 3);
+    EXPECT_EQ(statement, QStringLiteral("B="));
+    EXPECT_EQ(ReadStatement(*Evaluator, lines, 3, listing, statement), 5);
+    EXPECT_EQ(statement, QStringLiteral("C=1&2"));
+    EXPECT_EQ(ReadStatement(*Evaluator, lines, 5, listing, statement), -1);
+    EXPECT_EQ(ReadStatement(*Evaluator, lines, 6, listing, statement), -1);
+}
+
+TEST_F(StatementCompilerTest, LiteralThatDoesNotConvertLeavesFinishedCode) {
+    // The exception leaves the code with the insertions already made, not half-merged.
+    const QStringList lines = {"%IF:1", "X=2", "%ENDIF", "%IF:1", "%ENDIF", "Y=1.2."};
+    EXPECT_THROW(Compile(lines), RNumberConversionError);
+    EXPECT_EQ(Hex(Code()), QStringLiteral("35 FE 67 FA 35 FD 79 34 FE 35 FC 67 FF"));
+}
+
+TEST_F(StatementCompilerTest, RecompilingReplacesTheCode) {
+    Compile({"X=1"});
+    Compile({"%PRINT:2"});
+    EXPECT_EQ(Hex(Code()), QStringLiteral("35 FD 7A"));
+}
+
+} // namespace
