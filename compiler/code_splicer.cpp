@@ -1,5 +1,6 @@
 #include "compiler/code_splicer.h"
 
+#include <limits>
 #include <stdexcept>
 
 void RCodeSplicer::GrowIndex(std::size_t anchors) {
@@ -14,7 +15,7 @@ void RCodeSplicer::GrowIndex(std::size_t anchors) {
     Tree.assign(size + 1, 0);
     for (const auto& [anchor, bytes] : Groups) {
         for (std::size_t i = anchor + 1; i <= size; i += i & (~i + 1)) {
-            Tree[i] += bytes.size();
+            Tree[i] += static_cast<std::uint32_t>(bytes.size());
         }
     }
 }
@@ -22,7 +23,7 @@ void RCodeSplicer::GrowIndex(std::size_t anchors) {
 void RCodeSplicer::AddParked(std::size_t anchor, std::size_t count) {
     const std::size_t size = Tree.size() - 1;
     for (std::size_t i = anchor + 1; i <= size; i += i & (~i + 1)) {
-        Tree[i] += count;
+        Tree[i] += static_cast<std::uint32_t>(count);
     }
     Parked += count;
 }
@@ -51,9 +52,13 @@ void RCodeSplicer::Insert(std::size_t position, const ByteCode& bytes) {
     if (bytes.empty()) {
         return;
     }
-    if (position == Length()) {
-        Code.insert(Code.end(), bytes.begin(), bytes.end());
+    if (position >= ParkedEnd && Length() - position <= InPlaceLimit) {
+        const std::size_t inCode = position - Parked;
+        Code.insert(Code.begin() + static_cast<std::ptrdiff_t>(inCode), bytes.begin(), bytes.end());
         return;
+    }
+    if (Code.size() + Parked + bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
+        throw std::length_error("code too long");
     }
     GrowIndex(Code.size() + 1);
     std::size_t anchor = 0;
@@ -62,6 +67,7 @@ void RCodeSplicer::Insert(std::size_t position, const ByteCode& bytes) {
     ByteCode& group = Groups[anchor];
     group.insert(group.begin() + static_cast<std::ptrdiff_t>(offset), bytes.begin(), bytes.end());
     AddParked(anchor, bytes.size());
+    ParkedEnd = position < ParkedEnd ? ParkedEnd + bytes.size() : position + bytes.size();
 }
 
 void RCodeSplicer::Flush() {
@@ -82,4 +88,5 @@ void RCodeSplicer::Flush() {
     Groups.clear();
     Tree.clear();
     Parked = 0;
+    ParkedEnd = 0;
 }

@@ -5,17 +5,19 @@
 #include <map>
 #include <vector>
 
-// Inserts bytes into code at arbitrary positions without moving the code behind them.
+// Inserts bytes into code at arbitrary positions without moving much of the code behind them.
 //
 // The jump fix-ups of a block insert operands in front of the whole block body; doing that in
-// place would move the body once per enclosing block. Here the code keeps growing at its end
-// only (appends go straight into it) and every insertion is parked at the code byte it
-// precedes. Positions are always those of the finished code, as if each insertion had been made
-// in place at once, so callers reason exactly as with plain insertions; Flush then builds the
-// finished code in one pass.
+// place would move the body once per enclosing block. Insertions close to the end are made in
+// place (a short move); one further back is parked at the code byte it precedes, and the code
+// behind it stays where it is. Positions are always those of the finished code, as if every
+// insertion had been made in place at once, so callers reason exactly as with plain
+// insertions; Flush then builds the finished code in one pass.
 class RCodeSplicer {
 public:
-    explicit RCodeSplicer(ByteCode& code) : Code(code) {}
+    // Insertions with at most inPlaceLimit bytes behind them are made in place.
+    explicit RCodeSplicer(ByteCode& code, std::size_t inPlaceLimit = 4096)
+        : Code(code), InPlaceLimit(inPlaceLimit) {}
 
     // Length of the finished code: the bytes appended so far plus every parked insertion.
     std::size_t Length() const { return Code.size() + Parked; }
@@ -34,9 +36,13 @@ private:
     void GrowIndex(std::size_t anchors);
 
     ByteCode& Code;
+    const std::size_t InPlaceLimit;
     std::size_t Parked = 0;
+    // Position in the finished code right after the last parked byte: in-place insertions
+    // must not lie before it, or the anchors behind them would move.
+    std::size_t ParkedEnd = 0;
     // Parked bytes per anchor, in order of the finished code.
     std::map<std::size_t, ByteCode> Groups;
     // Fenwick tree over anchors of the number of parked bytes; its size is a power of two.
-    std::vector<std::size_t> Tree;
+    std::vector<std::uint32_t> Tree;
 };

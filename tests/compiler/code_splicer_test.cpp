@@ -12,10 +12,12 @@ void InsertInPlace(ByteCode& code, std::size_t position, const ByteCode& bytes) 
 
 TEST(CodeSplicerTest, MatchesInPlaceInsertionForRandomEdits) {
     std::mt19937 random(12345);
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < 300; ++round) {
         ByteCode spliced;
         ByteCode reference;
-        RCodeSplicer splicer(spliced);
+        // Every insertion parked, a few near the end in place, or most in place.
+        const std::size_t inPlaceLimit = round % 3 == 0 ? 0 : round % 3 == 1 ? 6 : 4096;
+        RCodeSplicer splicer(spliced, inPlaceLimit);
         std::int8_t next = 1;
         const int steps = 1 + static_cast<int>(random() % 400);
         for (int step = 0; step < steps; ++step) {
@@ -40,14 +42,14 @@ TEST(CodeSplicerTest, MatchesInPlaceInsertionForRandomEdits) {
             ASSERT_EQ(splicer.Length(), reference.size());
         }
         splicer.Flush();
-        ASSERT_EQ(spliced, reference) << "round " << round;
+        ASSERT_EQ(spliced, reference) << "round " << round << ", in place up to " << inPlaceLimit;
     }
 }
 
 TEST(CodeSplicerTest, GrowsPastItsFirstIndexSizeAndRejectsPositionsBeyondTheEnd) {
     ByteCode spliced;
     ByteCode reference;
-    RCodeSplicer splicer(spliced);
+    RCodeSplicer splicer(spliced, 0);
     for (int i = 0; i < 5000; ++i) {
         const ByteCode bytes{static_cast<std::int8_t>(i % 100), 7};
         spliced.insert(spliced.end(), bytes.begin(), bytes.end());
