@@ -200,8 +200,8 @@ void RCalcPanel::BuildDotPaths() {
     const double gy = RowPitch * 0.1;
     const double d = std::min(gx, gy);
     const auto addDot = [d](QPainterPath& path, double left, double top) {
-        // Flattened once here rather than at every fill: 24 chords keep the edge within a
-        // hundredth of a pixel of the circle even at twice the resolution.
+        // Flattened once here rather than at every fill; 12 chords keep the edge within
+        // four hundredths of a pixel of the circle.
         const double r = 0.5 * d;
         const QPointF centre(left + r, top + r);
         QPolygonF pie;
