@@ -25,15 +25,20 @@ public:
     RCalcPanel(QWidget* owner, int width, int height, int columns, int rows);
     ~RCalcPanel() override;
 
+    // Draws the cells, the cursor while editing and the scroll marks, then asks for a repaint.
+    // "DEF" and the status text are left as their own operations drew them.
     void Redraw() override;
     static int GlyphIndex(QChar ch);
     static QString ToDisplayText(const QString& text);
+
+    // Parts of Redraw; they share its painter, and when called alone they leave the repaint to
+    // the caller.
     void DrawCell(int glyph, double x, double y);
     int DrawCursor();
     void DrawScrollMarks();
+
     int ToggleDefIndicator();
     int DrawStatusText();
-    void Paint();
 
     const QImage& OffscreenImage() const { return Image; }
 
@@ -46,6 +51,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void Paint();
 
 private:
     class Surface;
