@@ -4,8 +4,6 @@
 #include "frontend/number_items.h"
 #include "frontend/text_file.h"
 
-#include <QStringList>
-
 namespace {
 
 int IntegerSetting(const QString& path, int lineNumber, const QString& item) {
@@ -20,9 +18,12 @@ int IntegerSetting(const QString& path, int lineNumber, const QString& item) {
 
 void LoadConfig(const QString& path, RConfig& config) {
     QStringList lines;
-    if (!ReadTextLines(path, lines)) {
-        return;
+    if (ReadTextLines(path, lines)) {
+        ParseConfigLines(path, lines, config);
     }
+}
+
+void ParseConfigLines(const QString& path, const QStringList& lines, RConfig& config) {
     RConfig loaded = config;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const int lineNumber = static_cast<int>(i + 1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The four settings kept in CONFIG.DAT, with the values that hold when the file or a key is
 // missing.
@@ -16,6 +17,9 @@ struct RConfig {
 // are ignored. Raises RDataFileError, leaving config unchanged, for an empty line, a known key
 // without a value, or an X, Y or LOG value that is not an integer.
 void LoadConfig(const QString& path, RConfig& config);
+
+// LoadConfig over lines already read; path only names the file in an error.
+void ParseConfigLines(const QString& path, const QStringList& lines, RConfig& config);
 
 // Writes the four lines X, Y, FORMAT and LOG, replacing the file as a whole. Raises
 // RDataFileError when the file cannot be written.
