@@ -1,0 +1,246 @@
+// zt9-calc: the calculator's enter key on the command line. Each line is calculated exactly as
+// the window calculates it outside DEF mode, and the text its answer row would show is printed.
+
+#include "engine/engine_errors.h"
+#include "engine/equation_eval.h"
+#include "frontend/answer_format.h"
+#include "frontend/calculation_run.h"
+#include "frontend/config_file.h"
+#include "frontend/data_folder.h"
+#include "frontend/macro_store.h"
+#include "frontend/snapshot_file.h"
+#include "frontend/text_file.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <optional>
+#include <string>
+
+namespace {
+
+const char* const UsageText =
+    "usage: zt9-calc [--data DIR] [--format FMT] [--messages] [--save] [--] [LINE...]\n"
+    "\n"
+    "Calculates each LINE, or each line of standard input when no LINE is given, as the\n"
+    "calculator's enter key does, and prints the text its answer row would show.\n"
+    "\n"
+    "  --data DIR    data folder with SNAPSHOT.DAT, MACRO.DAT and CONFIG.DAT\n"
+    "                (default: the documents folder followed by NUMERANT/)\n"
+    "  --format FMT  answer format, a printf format of one double ('' = general format);\n"
+    "                overrides the format of CONFIG.DAT\n"
+    "  --messages    print the evaluator's messages after each answer, each behind '| '\n"
+    "  --save        write SNAPSHOT.DAT back to the data folder at the end\n"
+    "  --help        show this text\n"
+    "\n"
+    "Ctrl-C stops a running macro (its line shows BREAK); at any other time it ends the command.\n";
+
+struct Options {
+    QString DataFolder;
+    std::optional<QString> Format;
+    bool Messages = false;
+    bool Save = false;
+    QStringList Lines;
+    bool LinesGiven = false;
+};
+
+// Reads the options; anything that is not an option, "-5+3" included, is a line.
+std::optional<Options> ParseOptions(const QStringList& arguments, bool& help) {
+    Options options;
+    options.DataFolder = DefaultDataFolder();
+    bool optionsEnded = false;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (optionsEnded || !argument.startsWith(QStringLiteral("--"))) {
+            if (argument == QStringLiteral("-h")) {
+                help = true;
+                return options;
+            }
+            options.Lines.append(argument);
+            options.LinesGiven = true;
+            continue;
+        }
+        const qsizetype equals = argument.indexOf(u'=');
+        const QString name = equals < 0 ? argument : argument.left(equals);
+        const bool takesValue =
+            name == QStringLiteral("--data") || name == QStringLiteral("--format");
+        QString value;
+        if (takesValue) {
+            if (equals >= 0) {
+                value = argument.mid(equals + 1);
+            } else if (i + 1 < arguments.size()) {
+                value = arguments.at(++i);
+            } else {
+                return std::nullopt;
+            }
+        } else if (equals >= 0) {
+            return std::nullopt;
+        }
+        if (argument == QStringLiteral("--")) {
+            optionsEnded = true;
+        } else if (name == QStringLiteral("--data")) {
+            options.DataFolder = WithTrailingSlash(value);
+        } else if (name == QStringLiteral("--format")) {
+            options.Format = value;
+        } else if (name == QStringLiteral("--messages")) {
+            options.Messages = true;
+        } else if (name == QStringLiteral("--save")) {
+            options.Save = true;
+        } else if (name == QStringLiteral("--help")) {
+            help = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+// Ctrl-C: a running macro gets a break request; otherwise the command ends as usual.
+std::atomic<std::int32_t>* BreakWord = nullptr;
+volatile std::sig_atomic_t LineRunning = 0;
+
+static_assert(std::atomic<std::int32_t>::is_always_lock_free,
+              "the break request is set from a signal handler");
+
+extern "C" void OnInterrupt(int signalNumber) {
+    if (LineRunning != 0 && BreakWord != nullptr) {
+        BreakWord->store(1, std::memory_order_relaxed);
+        return;
+    }
+    std::signal(signalNumber, SIG_DFL);
+    std::raise(signalNumber);
+}
+
+void PrintLine(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void PrintMessages(const REquationEval& evaluator) {
+    for (const QString& message : evaluator.Messages) {
+        for (const QString& line : message.split(u'\n'))
+            PrintLine(QStringLiteral("| ") + line);
+    }
+}
+
+class RCalculator {
+public:
+    explicit RCalculator(const Options& options) : Run(Evaluator, Macros), Opts(options) {
+        PrepareEvaluator(Evaluator, &Pi);
+        BreakWord = &Evaluator.BreakRequest;
+    }
+
+    ~RCalculator() { BreakWord = nullptr; }
+
+    // Loads the data folder as the window's start does. Throws RDataFileError.
+    void Load() {
+        const QString folder = Opts.DataFolder;
+        if (!folder.isEmpty()) {
+            LoadSnapshot(folder + SnapshotFileName, Evaluator);
+            LoadMacroFile(folder + MacroFileName, Macros);
+            RConfig config;
+            LoadConfig(folder + ConfigFileName, config);
+            Run.FormatString = config.FormatString;
+        }
+        if (Opts.Format)
+            Run.FormatString = *Opts.Format;
+    }
+
+    void Calculate(const QString& line) {
+        LineRunning = 1;
+        PrintLine(AnswerOf(line));
+        LineRunning = 0;
+        if (Opts.Messages)
+            PrintMessages(Evaluator);
+    }
+
+    // Throws RDataFileError.
+    void Save() {
+        if (Opts.DataFolder.isEmpty())
+            throw RDataFileError(QStringLiteral("no data folder to save to"));
+        if (!QDir().mkpath(Opts.DataFolder))
+            throw RDataFileError(QStringLiteral("cannot create the folder ") + Opts.DataFolder);
+        SaveSnapshot(Opts.DataFolder + SnapshotFileName, Evaluator);
+    }
+
+private:
+    QString AnswerOf(const QString& line) {
+        try {
+            const RCalculationRun::Outcome outcome = Run.Begin(line);
+            switch (outcome.Next) {
+            case RCalculationRun::Step::Nothing:
+                return QString();
+            case RCalculationRun::Step::Answer:
+                return DisplayAnswer(outcome.AnswerText);
+            case RCalculationRun::Step::RunMacro:
+                Evaluator.WarningCount = 0;
+                return DisplayAnswer(Run.FinishMacro(Evaluator.Run()));
+            }
+        } catch (const std::exception& error) {
+            return QStringLiteral("FAULT: ") + QString::fromUtf8(error.what());
+        }
+        return QString();
+    }
+
+    REquationEval Evaluator{1};
+    double Pi = PiValue;
+    RMacroList Macros;
+    RCalculationRun Run;
+    const Options& Opts;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    bool help = false;
+    const std::optional<Options> options = ParseOptions(QCoreApplication::arguments(), help);
+    if (help) {
+        std::fputs(UsageText, stdout);
+        return 0;
+    }
+    if (!options) {
+        std::fputs(UsageText, stderr);
+        return 2;
+    }
+
+    RCalculator calculator(*options);
+    try {
+        calculator.Load();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "zt9-calc: %s\n", error.what());
+        return 1;
+    }
+
+    std::signal(SIGINT, OnInterrupt);
+    if (options->LinesGiven) {
+        for (const QString& line : options->Lines)
+            calculator.Calculate(line);
+    } else {
+        std::string bytes;
+        while (std::getline(std::cin, bytes)) {
+            if (!bytes.empty() && bytes.back() == '\r')
+                bytes.pop_back();
+            calculator.Calculate(QString::fromStdString(bytes));
+        }
+    }
+    std::signal(SIGINT, SIG_DFL);
+
+    if (options->Save) {
+        try {
+            calculator.Save();
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "zt9-calc: %s\n", error.what());
+            return 1;
+        }
+    }
+    return 0;
+}
