@@ -183,7 +183,7 @@ int RExpressionCompiler::Compile(const QString& text, int start, int& status) {
                 return stop(StatusMissingOperand, position);
             }
             state = State::ExpectOperand;
-        } else if (tokenClass == Op::ADD || tokenClass == Op::SUB || IsOperatorClass(tokenClass)) {
+        } else if (IsOperatorClass(tokenClass)) {
             const bool sign = tokenClass == Op::ADD || tokenClass == Op::SUB;
             if (sign && state == State::ExpectOperand) {
                 EmitConstant(0.0);

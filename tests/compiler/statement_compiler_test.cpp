@@ -326,3 +326,26 @@ TEST_F(StatementCompilerTest, RecompilingReplacesTheCode) {
 }
 
 } // namespace
+
+namespace {
+
+// About 100 MB of code: run by hand with --gtest_also_run_disabled_tests.
+TEST_F(StatementCompilerTest, DISABLED_LoopOfAHundredMillionBytesIsTooLong) {
+    // Each "+A" adds three bytes (LOADVAR 1 and ADD); 34 lines of a million terms make more
+    // than 100000000 bytes inside the loop.
+    QString line = QStringLiteral("X=A");
+    line.reserve(2'000'010);
+    for (int i = 0; i < 1'000'000; ++i) {
+        line += QStringLiteral("+A");
+    }
+    QStringList lines = {"%WHILE:1"};
+    lines += Repeated(line, 34);
+    lines += "%WEND";
+    lines += "Y=1";
+    Compile(lines);
+    EXPECT_EQ(Joined(Evaluator->Messages), Joined({"%WEND", "(E) Too long %WHILE loop"}));
+    EXPECT_EQ(Evaluator->ErrorCount, 1);
+    EXPECT_EQ(Evaluator->FindVariable(Evaluator->LocalKey("Y")), 0);
+}
+
+} // namespace
