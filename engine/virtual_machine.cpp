@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 // The interpreter loop: one dense switch on the opcode byte, each case a few lines ending in
 // NEXT. Everything that builds text, classifies a fault or throws lives in cold functions
@@ -86,8 +87,10 @@ double PowerRule(double base, double exponent) {
 
 // Called when an arithmetic result r is not finite. Operands a (and b when arity is 2) are
 // the ones the operation used, after any substitution; for IPOW b is the integer exponent.
-// Returns when the result merely carries an infinity or NaN that was already an operand.
-COLD void RaiseIfFault(double r, double a, double b, int arity, int op) {
+// op is the byte the machine stands on: the opcode, or the sub-operation of CALL.
+// Returns r when it merely carries an infinity or NaN that was already an operand; taking the
+// result back from here keeps it out of memory on the hot path.
+COLD double FaultCheckedResult(double r, double a, double b, int arity, int op) {
     const bool finiteOperands = std::isfinite(a) && (arity < 2 || std::isfinite(b));
     if (finiteOperands) {
         if (std::isnan(r))
@@ -100,6 +103,7 @@ COLD void RaiseIfFault(double r, double a, double b, int arity, int op) {
     const bool nanOperand = std::isnan(a) || (arity == 2 && std::isnan(b));
     if (std::isnan(r) && !nanOperand)
         throw RFloatingPointFault(RFault::InvalidOperation);
+    return r;
 }
 
 // Cell of a reserved name. kind is the opcode (or store target) byte; position stands on
@@ -118,16 +122,31 @@ double* ReservedCell(const REquationEval& e, int kind, const std::int8_t* code, 
 }
 
 // Operand decoder of the loop: position stands before the operand and moves onto its last
-// byte. Single-byte operands (values 0..99) are decoded inline.
-inline int DecodeOperand(const std::int8_t* code, int size, int& position) {
+// byte. Inline in every case, so the position never leaves its register; the common
+// single-byte operand (0..99) costs one load and one test.
+inline __attribute__((always_inline)) int
+DecodeOperand(const std::int8_t* code, std::ptrdiff_t size, std::ptrdiff_t& position) {
     if (position + 1 >= size) [[unlikely]]
         ThrowMalformed("operand runs past the end of the code");
-    const int b = code[position + 1];
-    if (b <= 0) [[likely]] {
-        ++position;
+    int b = code[++position];
+    if (b <= 0) [[likely]]
         return -b - 1;
+    std::int64_t value = b - 1;
+    std::int64_t weight = 100;
+    for (int digits = 2;; ++digits) {
+        if (position + 1 >= size) [[unlikely]]
+            ThrowMalformed("operand runs past the end of the code");
+        b = code[++position];
+        value += (b < 0 ? -b - 1 : b - 1) * weight;
+        if (b <= 0)
+            break;
+        if (digits == MaxOperandDigits) [[unlikely]]
+            ThrowMalformed("operand longer than five digits");
+        weight *= 100;
     }
-    return ReadOperand(code, size, position);
+    if (value > std::numeric_limits<std::int32_t>::max()) [[unlikely]]
+        ThrowMalformed("operand beyond the 32-bit range");
+    return static_cast<int>(value);
 }
 
 // 0-based list index from a 1-based operand n; any n outside 1..count throws.
@@ -160,17 +179,79 @@ COLD void REquationEval::PrintValue(int pointer, double value) {
         AddMessage(QString());
 }
 
+// The dispatch compiles two ways: with GCC and Clang as threaded code through a table of
+// label addresses, elsewhere as a dense switch. Both spell a case CASE(name) and end it with
+// NEXT. Advancing, the end test and the BreakRequest poll are written once, in STEP: the
+// switch form jumps back to it, the threaded form repeats it at the end of every case so that
+// each case has its own indirect jump.
+#ifndef ZT9_VM_COMPUTED_GOTO
+#if defined(__GNUC__)
+#define ZT9_VM_COMPUTED_GOTO 1
+#else
+#define ZT9_VM_COMPUTED_GOTO 0
+#endif
+#endif
+
+#if ZT9_VM_COMPUTED_GOTO
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#define DISPATCH(byte) goto* table[static_cast<std::uint8_t>(byte)];
+#define CASE(name) L_##name:
+#define OTHER_BYTES                                                                                \
+    L_reserved:
+#else
+#define DISPATCH(byte) switch (static_cast<std::uint8_t>(byte))
+#define CASE(name) case Op::name:
+#define OTHER_BYTES default:
+#endif
+
 int REquationEval::Run() {
     StackTop = 0;
     const ByteCode& program = Groups.at(static_cast<std::size_t>(CurrentGroup)).Code;
     if (program.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         ThrowMalformed("code longer than the 32-bit position range");
 
+#if ZT9_VM_COMPUTED_GOTO
+    // Every byte that is not an opcode loads a reserved name.
+    const void* table[256];
+    for (const void*& entry : table)
+        entry = &&L_reserved;
+    const std::pair<int, const void*> opcodes[] = {
+        {Op::ADD, &&L_ADD},
+        {Op::SUB, &&L_SUB},
+        {Op::MUL, &&L_MUL},
+        {Op::DIV, &&L_DIV},
+        {Op::POW, &&L_POW},
+        {Op::IPOW, &&L_IPOW},
+        {Op::GT, &&L_GT},
+        {Op::GE, &&L_GE},
+        {Op::EQ, &&L_EQ},
+        {Op::LE, &&L_LE},
+        {Op::LT, &&L_LT},
+        {Op::NEAREQ, &&L_NEAREQ},
+        {Op::AND, &&L_AND},
+        {Op::OR, &&L_OR},
+        {Op::NE, &&L_NE},
+        {Op::CALL, &&L_CALL},
+        {Op::LOADVAR, &&L_LOADVAR},
+        {Op::LOADCONST, &&L_LOADCONST},
+        {Op::LOADGLOBAL, &&L_LOADGLOBAL},
+        {Op::LOADELEM, &&L_LOADELEM},
+        {Op::JUMP, &&L_JUMP},
+        {Op::JUMPBACK, &&L_JUMPBACK},
+        {Op::JUMPFALSE, &&L_JUMPFALSE},
+        {Op::JUMPBACKFALSE, &&L_JUMPBACKFALSE},
+        {Op::STORE, &&L_STORE},
+        {Op::PRINT, &&L_PRINT},
+    };
+    for (const auto& [opcode, label] : opcodes)
+        table[opcode] = label;
+#endif
+
     // Nothing but this loop touches the evaluator while it runs, so the lists' sizes and
     // addresses are fixed for the whole run and can live in registers.
     const std::int8_t* const code = program.data();
-    const int size = static_cast<int>(program.size());
-    double* const stack = Stack.data();
+    const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(program.size());
     RLocalVar* const variables = Variables.data();
     const std::size_t variableCount = Variables.size();
     const double* const constants = Constants.data();
@@ -178,34 +259,51 @@ int REquationEval::Run() {
     RLocalArray* const arrays = Arrays.data();
     const std::size_t arrayCount = Arrays.size();
 
-    int top = 0;
-    int pos = 0;
-    // StackTop follows the local top on every way out: end, break and exceptions alike.
-    struct StackTopWriteBack {
-        std::int32_t& Field;
-        const int& Local;
-        ~StackTopWriteBack() { Field = Local; }
-    } writeBack{StackTop, top};
+    // Positions and the stack depth are kept pointer-wide, and the stack is reached through
+    // the evaluator itself, so that the loop's working set fits the callee-saved registers.
+    std::ptrdiff_t top = 0;
+    std::ptrdiff_t pos = 0;
 
     // Operands of an arithmetic result; a fault is judged from them and the result.
     double a = 0.0;
     double b = 0.0;
     double r = 0.0;
-    int arity = 2;
 
     auto element = [&](std::size_t arrayIndex, double subscript) -> double& {
         RLocalArray& array = arrays[arrayIndex];
         std::int32_t i;
         if (!NearestInt(subscript, i) || i < 1 || i > array.Size) [[unlikely]] {
-            Warn(pos, "Invalid array index");
+            Warn(static_cast<int>(pos), "Invalid array index");
             i = 1;
         }
         if (static_cast<std::size_t>(i) > array.Data.size()) [[unlikely]]
             ThrowMalformed("array shorter than its size");
         return array.Data[static_cast<std::size_t>(i) - 1U];
     };
+    // Out-of-line helpers get a copy of the position, so that the position itself never
+    // has its address taken and stays in a register.
+    auto reservedCell = [&](int kind) {
+        int at = static_cast<int>(pos);
+        double* const cell = ReservedCell(*this, kind, code, static_cast<int>(size), at);
+        pos = at;
+        return cell;
+    };
 
-#define NEXT break
+#define STEP                                                                                       \
+    ++pos;                                                                                         \
+    if (pos >= size)                                                                               \
+        goto finished;                                                                             \
+    if (BreakRequest.load(std::memory_order_relaxed) != 0)                                         \
+        goto interrupted;                                                                          \
+    DISPATCH(code[pos])
+#if ZT9_VM_COMPUTED_GOTO
+#define NEXT                                                                                       \
+    do {                                                                                           \
+        STEP                                                                                       \
+    } while (false)
+#else
+#define NEXT goto next_instruction
+#endif
 #define NEED(n)                                                                                    \
     if (top < (n)) [[unlikely]]                                                                    \
     ThrowMalformed(StackUnderflow)
@@ -214,319 +312,357 @@ int REquationEval::Run() {
     ThrowMalformed(StackOverflow)
 #define BINARY()                                                                                   \
     NEED(2);                                                                                       \
-    a = stack[top - 2];                                                                            \
-    b = stack[top - 1];                                                                            \
-    arity = 2
+    a = NOS;                                                                                       \
+    b = TOS
 #define UNARY()                                                                                    \
     NEED(1);                                                                                       \
-    a = stack[top - 1];                                                                            \
-    arity = 1
+    a = TOS
 #define COMPARE(expr)                                                                              \
     NEED(2);                                                                                       \
-    stack[top - 2] = (expr) ? 1.0 : 0.0;                                                           \
+    NOS = (expr) ? 1.0 : 0.0;                                                                      \
     --top;                                                                                         \
     NEXT
-#define NOS stack[top - 2]
-#define TOS stack[top - 1]
+#define NOS Stack[static_cast<std::size_t>(top - 2)]
+#define TOS Stack[static_cast<std::size_t>(top - 1)]
+#define PUSH(value) Stack[static_cast<std::size_t>(top++)] = (value)
+// The one fault check: a result that is not finite either carries an operand's infinity or
+// NaN along, or is an overflow, a division by zero or an invalid operation, which ends the
+// run before the stack changes. The result replaces the operation's arguments.
+#define RESULT(arity)                                                                              \
+    if (!std::isfinite(r)) [[unlikely]]                                                            \
+        r = FaultCheckedResult(r, a, (arity) == 2 ? b : 0.0, (arity), code[pos]);                  \
+    top -= (arity)-1;                                                                              \
+    TOS = r;                                                                                       \
+    NEXT
+// Forward jumps continue at E + n, backward ones at E - n, E being the position after the
+// operand; a forward jump to the end or beyond ends the run.
+#define JUMP_FORWARD(n)                                                                            \
+    if ((n) >= size - pos - 1)                                                                     \
+        goto finished;                                                                             \
+    pos += (n);                                                                                    \
+    NEXT
+#define JUMP_BACK(n)                                                                               \
+    pos -= (n);                                                                                    \
+    NEXT
 
-    for (;; ++pos) {
-        if (pos >= size)
-            return 0;
-        if (BreakRequest.load(std::memory_order_relaxed) != 0)
-            return 1;
-        const int op = code[pos];
-        switch (static_cast<std::uint8_t>(op)) {
-        case Op::ADD:
-            BINARY();
-            r = a + b;
-            goto arithmetic_result;
-        case Op::SUB:
-            BINARY();
-            r = a - b;
-            goto arithmetic_result;
-        case Op::MUL:
-        case Op::AND:
-            BINARY();
-            r = a * b;
-            goto arithmetic_result;
-        case Op::DIV:
-            BINARY();
-            if (b == 0.0) [[unlikely]] {
-                Warn(pos, "divide by zero");
-                b = 1e-10;
-            }
-            r = a / b;
-            goto arithmetic_result;
-        case Op::POW:
-            BINARY();
-            if (a < 0.0) [[unlikely]] {
-                Warn(pos, "invalid power");
-                a = 1e-10;
-            }
-            r = PowerRule(a, b);
-            goto arithmetic_result;
-        case Op::IPOW:
-            BINARY();
-            if (std::isnan(b)) {
-                r = b;
-            } else {
-                b = NearestIntSaturated(b);
-                r = PowerBySquaring(a, static_cast<std::int64_t>(b));
-            }
-            goto arithmetic_result;
-        case Op::GT:
-            COMPARE(NOS > TOS);
-        case Op::GE:
-            COMPARE(NOS >= TOS);
-        case Op::EQ:
-            COMPARE(NOS == TOS);
-        case Op::LE:
-            COMPARE(NOS <= TOS);
-        case Op::LT:
-            COMPARE(NOS < TOS);
-        case Op::NE:
-            COMPARE(NOS != TOS);
-        case Op::NEAREQ:
-            // Compared as doubles so that values beyond the 32-bit range still compare by
-            // their own nearest integers.
-            COMPARE(std::floor(NOS + 0.5) == std::floor(TOS + 0.5));
-        case Op::OR:
-            NEED(2);
-            if (std::isnan(NOS) || std::isnan(TOS))
-                NOS = std::isnan(NOS) ? NOS : TOS;
-            else
-                NOS = static_cast<double>(NearestIntSaturated(NOS) | NearestIntSaturated(TOS));
-            --top;
-            NEXT;
-
-        case Op::LOADVAR:
-        case Op::LOADGLOBAL: {
-            const std::size_t i = ListIndex(DecodeOperand(code, size, pos), variableCount,
-                                            "variable outside the list");
-            ROOM();
-            stack[top++] = variables[i].Value;
-            NEXT;
-        }
-        case Op::LOADCONST: {
-            const std::size_t i = ListIndex(DecodeOperand(code, size, pos), constantCount,
-                                            "constant outside the list");
-            ROOM();
-            stack[top++] = constants[i];
-            NEXT;
-        }
-        case Op::LOADELEM: {
-            const std::size_t i =
-                ListIndex(DecodeOperand(code, size, pos), arrayCount, "array outside the list");
-            NEED(1);
-            TOS = element(i, TOS);
-            NEXT;
-        }
-
-        case Op::STORE: {
-            if (pos + 1 >= size) [[unlikely]]
-                ThrowMalformed("store target past the end of the code");
-            const int target = code[++pos];
-            if (target == StoreTarget::Variable || target == StoreTarget::Global) {
-                const std::size_t i = ListIndex(DecodeOperand(code, size, pos), variableCount,
-                                                "variable outside the list");
-                NEED(1);
-                variables[i].Value = stack[--top];
-            } else if (target == StoreTarget::Element) {
-                const std::size_t i =
-                    ListIndex(DecodeOperand(code, size, pos), arrayCount, "array outside the list");
-                NEED(2);
-                const double value = TOS;
-                element(i, NOS) = value;
-                // The subscript's slot takes the value too, so that an element assignment on
-                // an empty stack leaves its value in Stack[0] as the answer.
-                NOS = value;
-                top -= 2;
-            } else {
-                double* const cell = ReservedCell(*this, target, code, size, pos);
-                NEED(1);
-                *cell = stack[--top];
-            }
-            NEXT;
-        }
-        case Op::PRINT:
-            NEED(1);
-            PrintValue(pos, TOS);
-            --top;
-            NEXT;
-
-        case Op::JUMP:
-        case Op::JUMPFALSE: {
-            const int n = DecodeOperand(code, size, pos);
-            if (n < 0) [[unlikely]]
-                ThrowMalformed("negative jump distance");
-            if (op == Op::JUMPFALSE) {
-                NEED(1);
-                if (!(stack[--top] < 0.5))
-                    NEXT;
-            }
-            if (n >= size - pos - 1)
-                return 0;
-            pos += n;
-            NEXT;
-        }
-        case Op::JUMPBACK:
-        case Op::JUMPBACKFALSE: {
-            const int n = DecodeOperand(code, size, pos);
-            if (n < 0 || n > pos + 1) [[unlikely]]
-                ThrowMalformed("jump before the start of the code");
-            if (op == Op::JUMPBACKFALSE) {
-                NEED(1);
-                if (!(stack[--top] < 0.5))
-                    NEXT;
-            }
-            pos -= n;
-            NEXT;
-        }
-
-        case Op::CALL: {
-            if (pos + 1 >= size) [[unlikely]]
-                ThrowMalformed("intrinsic past the end of the code");
-            switch (code[++pos]) {
-            case Intrinsic::AINT:
-                UNARY();
-                r = std::trunc(a);
-                goto arithmetic_result;
-            case Intrinsic::ANINT:
-                UNARY();
-                r = a >= 0.0 ? std::trunc(a + 0.5) : -std::trunc(0.5 - a);
-                goto arithmetic_result;
-            case Intrinsic::ABS:
-                UNARY();
-                r = a < 0.0 ? -a : a;
-                goto arithmetic_result;
-            case Intrinsic::SIGN:
+    pos = -1;
+    // StackTop follows the local top on every way out: end, break and exceptions alike.
+    try {
+#if !ZT9_VM_COMPUTED_GOTO
+    next_instruction:
+#endif
+        STEP {
+            CASE(ADD) {
                 BINARY();
-                r = a * b < 0.0 ? -a : a;
-                goto arithmetic_result;
-            case Intrinsic::MOD:
+                r = a + b;
+                RESULT(2);
+            }
+            CASE(SUB) {
+                BINARY();
+                r = a - b;
+                RESULT(2);
+            }
+            CASE(MUL)
+            CASE(AND) {
+                BINARY();
+                r = a * b;
+                RESULT(2);
+            }
+            CASE(DIV) {
                 BINARY();
                 if (b == 0.0) [[unlikely]] {
-                    Warn(pos, "MOD divide by zero");
-                    b = 1.0;
+                    Warn(static_cast<int>(pos), "divide by zero");
+                    b = 1e-10;
                 }
-                r = a - std::trunc(a / b) * b;
-                goto arithmetic_result;
-            case Intrinsic::DIM: {
-                BINARY();
-                const double d = a - b;
-                // An overflowing difference must reach the fault check, not become 0.
-                r = d < 0.0 && d > -HUGE_VAL ? 0.0 : d;
-                goto arithmetic_result;
+                r = a / b;
+                RESULT(2);
             }
-            case Intrinsic::MAX:
+            CASE(POW) {
                 BINARY();
-                r = a > b ? a : b;
-                goto arithmetic_result;
-            case Intrinsic::MIN:
-                BINARY();
-                r = a < b ? a : b;
-                goto arithmetic_result;
-            case Intrinsic::SQRT:
-                UNARY();
                 if (a < 0.0) [[unlikely]] {
-                    Warn(pos, "SQRT negative argument");
-                    a = 0.0;
-                }
-                r = std::sqrt(a);
-                goto arithmetic_result;
-            case Intrinsic::EXP:
-                UNARY();
-                r = std::exp(a);
-                goto arithmetic_result;
-            case Intrinsic::LOG:
-                UNARY();
-                if (a < 1e-10) [[unlikely]] {
-                    Warn(pos, "LOG negative or zero argument");
+                    Warn(static_cast<int>(pos), "invalid power");
                     a = 1e-10;
                 }
-                r = std::log(a);
-                goto arithmetic_result;
-            case Intrinsic::LOG10:
-                UNARY();
-                if (a < 1e-10) [[unlikely]] {
-                    Warn(pos, "LOG10 negative or zero argument");
-                    a = 1e-10;
-                }
-                r = std::log10(a);
-                goto arithmetic_result;
-            case Intrinsic::SIN:
-                UNARY();
-                r = std::sin(a);
-                goto arithmetic_result;
-            case Intrinsic::COS:
-                UNARY();
-                r = std::cos(a);
-                goto arithmetic_result;
-            case Intrinsic::TAN:
-                UNARY();
-                r = std::tan(a);
-                goto arithmetic_result;
-            case Intrinsic::ASIN:
-                UNARY();
-                if (a < -1.0 || a > 1.0) [[unlikely]] {
-                    Warn(pos, "ASIN invalid argument");
-                    a = a < 0.0 ? -1.0 : 1.0;
-                }
-                r = std::asin(a);
-                goto arithmetic_result;
-            case Intrinsic::ACOS:
-                UNARY();
-                if (a < -1.0 || a > 1.0) [[unlikely]] {
-                    Warn(pos, "ACOS invalid argument");
-                    a = a < 0.0 ? -1.0 : 1.0;
-                }
-                r = std::acos(a);
-                goto arithmetic_result;
-            case Intrinsic::ATAN:
-                UNARY();
-                r = std::atan(a);
-                goto arithmetic_result;
-            case Intrinsic::ATAN2:
+                r = PowerRule(a, b);
+                RESULT(2);
+            }
+            CASE(IPOW) {
                 BINARY();
-                r = std::atan2(a, b);
-                goto arithmetic_result;
-            case Intrinsic::SINH:
-                UNARY();
-                r = std::sinh(a);
-                goto arithmetic_result;
-            case Intrinsic::COSH:
-                UNARY();
-                r = std::cosh(a);
-                goto arithmetic_result;
-            case Intrinsic::TANH:
-                UNARY();
-                r = std::tanh(a);
-                goto arithmetic_result;
-            default:
+                if (std::isnan(b)) {
+                    r = b;
+                } else {
+                    b = NearestIntSaturated(b);
+                    r = PowerBySquaring(a, static_cast<std::int64_t>(b));
+                }
+                RESULT(2);
+            }
+            CASE(GT) {
+                COMPARE(NOS > TOS);
+            }
+            CASE(GE) {
+                COMPARE(NOS >= TOS);
+            }
+            CASE(EQ) {
+                COMPARE(NOS == TOS);
+            }
+            CASE(LE) {
+                COMPARE(NOS <= TOS);
+            }
+            CASE(LT) {
+                COMPARE(NOS < TOS);
+            }
+            CASE(NE) {
+                COMPARE(NOS != TOS);
+            }
+            CASE(NEAREQ) {
+                // Compared as doubles so that values beyond the 32-bit range still compare by
+                // their own nearest integers.
+                COMPARE(std::floor(NOS + 0.5) == std::floor(TOS + 0.5));
+            }
+            CASE(OR) {
+                NEED(2);
+                if (std::isnan(NOS) || std::isnan(TOS))
+                    NOS = std::isnan(NOS) ? NOS : TOS;
+                else
+                    NOS = static_cast<double>(NearestIntSaturated(NOS) | NearestIntSaturated(TOS));
+                --top;
                 NEXT;
             }
-            NEXT;
+
+            CASE(LOADVAR)
+            CASE(LOADGLOBAL) {
+                const std::size_t i = ListIndex(DecodeOperand(code, size, pos), variableCount,
+                                                "variable outside the list");
+                ROOM();
+                PUSH(variables[i].Value);
+                NEXT;
+            }
+            CASE(LOADCONST) {
+                const std::size_t i = ListIndex(DecodeOperand(code, size, pos), constantCount,
+                                                "constant outside the list");
+                ROOM();
+                PUSH(constants[i]);
+                NEXT;
+            }
+            CASE(LOADELEM) {
+                const std::size_t i =
+                    ListIndex(DecodeOperand(code, size, pos), arrayCount, "array outside the list");
+                NEED(1);
+                TOS = element(i, TOS);
+                NEXT;
+            }
+
+            CASE(STORE) {
+                if (pos + 1 >= size) [[unlikely]]
+                    ThrowMalformed("store target past the end of the code");
+                const int target = code[++pos];
+                if (target == StoreTarget::Variable || target == StoreTarget::Global) {
+                    const std::size_t i = ListIndex(DecodeOperand(code, size, pos), variableCount,
+                                                    "variable outside the list");
+                    NEED(1);
+                    variables[i].Value = TOS;
+                    --top;
+                } else if (target == StoreTarget::Element) {
+                    const std::size_t i = ListIndex(DecodeOperand(code, size, pos), arrayCount,
+                                                    "array outside the list");
+                    NEED(2);
+                    const double value = TOS;
+                    element(i, NOS) = value;
+                    // The subscript's slot takes the value too, so that an element assignment on
+                    // an empty stack leaves its value in Stack[0] as the answer.
+                    NOS = value;
+                    top -= 2;
+                } else {
+                    double* const cell = reservedCell(target);
+                    NEED(1);
+                    *cell = TOS;
+                    --top;
+                }
+                NEXT;
+            }
+            CASE(PRINT) {
+                NEED(1);
+                PrintValue(static_cast<int>(pos), TOS);
+                --top;
+                NEXT;
+            }
+
+            CASE(JUMP) {
+                const int n = DecodeOperand(code, size, pos);
+                if (n < 0) [[unlikely]]
+                    ThrowMalformed("negative jump distance");
+                JUMP_FORWARD(n);
+            }
+            CASE(JUMPFALSE) {
+                const int n = DecodeOperand(code, size, pos);
+                if (n < 0) [[unlikely]]
+                    ThrowMalformed("negative jump distance");
+                NEED(1);
+                if (!(Stack[static_cast<std::size_t>(--top)] < 0.5))
+                    NEXT;
+                JUMP_FORWARD(n);
+            }
+            CASE(JUMPBACK) {
+                const int n = DecodeOperand(code, size, pos);
+                if (n < 0 || n > pos + 1) [[unlikely]]
+                    ThrowMalformed("jump before the start of the code");
+                JUMP_BACK(n);
+            }
+            CASE(JUMPBACKFALSE) {
+                const int n = DecodeOperand(code, size, pos);
+                if (n < 0 || n > pos + 1) [[unlikely]]
+                    ThrowMalformed("jump before the start of the code");
+                NEED(1);
+                if (!(Stack[static_cast<std::size_t>(--top)] < 0.5))
+                    NEXT;
+                JUMP_BACK(n);
+            }
+
+            CASE(CALL) {
+                if (pos + 1 >= size) [[unlikely]]
+                    ThrowMalformed("intrinsic past the end of the code");
+                switch (code[++pos]) {
+                case Intrinsic::AINT:
+                    UNARY();
+                    r = std::trunc(a);
+                    RESULT(1);
+                case Intrinsic::ANINT:
+                    UNARY();
+                    r = a >= 0.0 ? std::trunc(a + 0.5) : -std::trunc(0.5 - a);
+                    RESULT(1);
+                case Intrinsic::ABS:
+                    UNARY();
+                    r = a < 0.0 ? -a : a;
+                    RESULT(1);
+                case Intrinsic::SIGN:
+                    BINARY();
+                    r = a * b < 0.0 ? -a : a;
+                    RESULT(2);
+                case Intrinsic::MOD:
+                    BINARY();
+                    if (b == 0.0) [[unlikely]] {
+                        Warn(static_cast<int>(pos), "MOD divide by zero");
+                        b = 1.0;
+                    }
+                    r = a - std::trunc(a / b) * b;
+                    RESULT(2);
+                case Intrinsic::DIM: {
+                    BINARY();
+                    const double d = a - b;
+                    // An overflowing difference must reach the fault check, not become 0.
+                    r = d < 0.0 && d > -HUGE_VAL ? 0.0 : d;
+                    RESULT(2);
+                }
+                case Intrinsic::MAX:
+                    BINARY();
+                    r = a > b ? a : b;
+                    RESULT(2);
+                case Intrinsic::MIN:
+                    BINARY();
+                    r = a < b ? a : b;
+                    RESULT(2);
+                case Intrinsic::SQRT:
+                    UNARY();
+                    if (a < 0.0) [[unlikely]] {
+                        Warn(static_cast<int>(pos), "SQRT negative argument");
+                        a = 0.0;
+                    }
+                    r = std::sqrt(a);
+                    RESULT(1);
+                case Intrinsic::EXP:
+                    UNARY();
+                    r = std::exp(a);
+                    RESULT(1);
+                case Intrinsic::LOG:
+                    UNARY();
+                    if (a < 1e-10) [[unlikely]] {
+                        Warn(static_cast<int>(pos), "LOG negative or zero argument");
+                        a = 1e-10;
+                    }
+                    r = std::log(a);
+                    RESULT(1);
+                case Intrinsic::LOG10:
+                    UNARY();
+                    if (a < 1e-10) [[unlikely]] {
+                        Warn(static_cast<int>(pos), "LOG10 negative or zero argument");
+                        a = 1e-10;
+                    }
+                    r = std::log10(a);
+                    RESULT(1);
+                case Intrinsic::SIN:
+                    UNARY();
+                    r = std::sin(a);
+                    RESULT(1);
+                case Intrinsic::COS:
+                    UNARY();
+                    r = std::cos(a);
+                    RESULT(1);
+                case Intrinsic::TAN:
+                    UNARY();
+                    r = std::tan(a);
+                    RESULT(1);
+                case Intrinsic::ASIN:
+                    UNARY();
+                    if (a < -1.0 || a > 1.0) [[unlikely]] {
+                        Warn(static_cast<int>(pos), "ASIN invalid argument");
+                        a = a < 0.0 ? -1.0 : 1.0;
+                    }
+                    r = std::asin(a);
+                    RESULT(1);
+                case Intrinsic::ACOS:
+                    UNARY();
+                    if (a < -1.0 || a > 1.0) [[unlikely]] {
+                        Warn(static_cast<int>(pos), "ACOS invalid argument");
+                        a = a < 0.0 ? -1.0 : 1.0;
+                    }
+                    r = std::acos(a);
+                    RESULT(1);
+                case Intrinsic::ATAN:
+                    UNARY();
+                    r = std::atan(a);
+                    RESULT(1);
+                case Intrinsic::ATAN2:
+                    BINARY();
+                    r = std::atan2(a, b);
+                    RESULT(2);
+                case Intrinsic::SINH:
+                    UNARY();
+                    r = std::sinh(a);
+                    RESULT(1);
+                case Intrinsic::COSH:
+                    UNARY();
+                    r = std::cosh(a);
+                    RESULT(1);
+                case Intrinsic::TANH:
+                    UNARY();
+                    r = std::tanh(a);
+                    RESULT(1);
+                default:
+                    NEXT;
+                }
+                NEXT;
+            }
+
+            OTHER_BYTES {
+                double* const cell = reservedCell(code[pos]);
+                ROOM();
+                PUSH(*cell);
+                NEXT;
+            }
         }
 
-        default: {
-            double* const cell = ReservedCell(*this, op, code, size, pos);
-            ROOM();
-            stack[top++] = *cell;
-            NEXT;
-        }
-        }
-        continue;
-
-    arithmetic_result:
-        // The one fault check: a result that is not finite either carries an operand's
-        // infinity or NaN along, or is an overflow, a division by zero or an invalid
-        // operation, which ends the run before the stack changes.
-        if (!std::isfinite(r)) [[unlikely]]
-            RaiseIfFault(r, a, b, arity, op);
-        top -= arity - 1;
-        stack[top - 1] = r;
+    } catch (...) {
+        StackTop = static_cast<std::int32_t>(top);
+        throw;
     }
+finished:
+    StackTop = static_cast<std::int32_t>(top);
+    return 0;
+interrupted:
+    StackTop = static_cast<std::int32_t>(top);
+    return 1;
 
+#undef STEP
 #undef NEXT
 #undef NEED
 #undef ROOM
@@ -535,4 +671,15 @@ int REquationEval::Run() {
 #undef COMPARE
 #undef NOS
 #undef TOS
+#undef PUSH
+#undef RESULT
+#undef JUMP_FORWARD
+#undef JUMP_BACK
 }
+
+#if ZT9_VM_COMPUTED_GOTO
+#pragma GCC diagnostic pop
+#endif
+#undef DISPATCH
+#undef CASE
+#undef OTHER_BYTES
