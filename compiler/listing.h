@@ -11,6 +11,9 @@ inline const QString IllegalArrayIndex = QStringLiteral("(E) Illegal equation of
 inline const QString IllegalArrayAssignment = QStringLiteral("(E) Illegal assignment of array");
 inline const QString ElseWithoutIf = QStringLiteral("(E) %ELSE/%ELSEIF/%ENDIF without %IF");
 inline const QString WendWithoutWhile = QStringLiteral("(E) %WEND without %WHILE");
+// Blocks that overlap instead of nesting: their jumps could not be resolved.
+inline const QString EndIfBeforeWend = QStringLiteral("(E) %ENDIF before %WEND");
+inline const QString WendBeforeEndIf = QStringLiteral("(E) %WEND before %ENDIF");
 inline const QString TooDeepIf = QStringLiteral("(E) Too deep %IF block");
 inline const QString TooDeepWhile = QStringLiteral("(E) Too deep %WHILE block");
 inline const QString TooLongWhile = QStringLiteral("(E) Too long %WHILE loop");

@@ -7,6 +7,7 @@
 #include "compiler/listing.h"
 #include "engine/equation_eval.h"
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -367,6 +368,16 @@ RMacroCompiler::Outcome RMacroCompiler::CompileDirective(const QString& statemen
 }
 
 RMacroCompiler::Outcome RMacroCompiler::CompileEndIf() {
+    // A loop opened inside the block and still open would have the block's jumps resolved
+    // across its own, leaving positions that point into operands.
+    const auto opening = std::find_if(IfStack.rbegin(), IfStack.rend(), [](const IfEntry& e) {
+        return e.Kind == IfEntryKind::IfCondition;
+    });
+    if (opening != IfStack.rend() && !WhileStack.empty() &&
+        WhileStack.back().Start >= opening->Position) {
+        Error(CompileMessage::EndIfBeforeWend);
+        return Outcome::Continue;
+    }
     // Entries are resolved from the highest position down, so each insertion lies in front of
     // the code that later entries measure from; T is where a false condition continues.
     std::size_t target = Length();
@@ -392,6 +403,12 @@ RMacroCompiler::Outcome RMacroCompiler::CompileEndIf() {
 RMacroCompiler::Outcome RMacroCompiler::CompileWend() {
     if (WhileStack.empty()) {
         Error(CompileMessage::WendWithoutWhile);
+        return Outcome::Continue;
+    }
+    // An %IF, %ELSEIF or %ELSE inside the loop whose block is still open: closing the loop now
+    // would move code under positions the block still has to resolve.
+    if (!IfStack.empty() && IfStack.back().Position > WhileStack.back().Start) {
+        Error(CompileMessage::WendBeforeEndIf);
         return Outcome::Continue;
     }
     const WhileEntry loop = WhileStack.back();

@@ -2,6 +2,8 @@
 #include "compiler/statement_compiler.h"
 #include "compiler_fixture.h"
 
+#include <random>
+
 namespace {
 
 class StatementCompilerTest : public CompilerFixture {
@@ -59,11 +61,6 @@ TEST_F(StatementCompilerTest, BlockCodeAndJumpDistances) {
         {"empty while", {"%WHILE:0", "%WEND"}, "35 FE 67 FA 66 0A 01 01 FF"},
         {"print", {"%PRINT:X"}, "34 FE 7A"},
         {"global", {"GLOBAL::X=1"}, "35 FE 79 36 FE"},
-        // Blocks closed across each other: the loop's positions predate the insertion made by
-        // %ENDIF, and are used as they were recorded.
-        {"interleaved",
-         {"%IF:1", "%WHILE:1", "%ENDIF", "%WEND"},
-         "35 FE 67 FC 35 FD F9 67 66 0B 01 01 FF"},
     };
     for (const MacroCodeRow& row : rows) {
         Reset();
@@ -106,6 +103,50 @@ TEST_F(StatementCompilerTest, ElseIfChainsPickOneBranch) {
         Evaluator->Variables[0].Value = x;
         CompileAndRun(macro);
         EXPECT_EQ(Value("Y"), x * 10) << "X=" << x;
+    }
+}
+
+// Random sequences of directives, nested or not: a macro either reports an error or runs to
+// its end, never into code its jumps could not resolve.
+TEST_F(StatementCompilerTest, RandomBlockSequencesCompileToRunnableCodeOrErrors) {
+    std::mt19937 random(20261215);
+    for (int trial = 0; trial < 3000; ++trial) {
+        Reset();
+        QStringList lines;
+        const int length = std::uniform_int_distribution<int>(1, 14)(random);
+        int loops = 0;
+        for (int i = 0; i < length; ++i) {
+            switch (std::uniform_int_distribution<int>(0, 6)(random)) {
+            case 0:
+                lines << QStringLiteral("%IF:X<2");
+                break;
+            case 1:
+                lines << QStringLiteral("%ELSEIF:X>5");
+                break;
+            case 2:
+                lines << QStringLiteral("%ELSE");
+                break;
+            case 3:
+                lines << QStringLiteral("%ENDIF");
+                break;
+            case 4:
+                // Each loop counts itself up first, so every loop ends.
+                ++loops;
+                lines << QStringLiteral("%WHILE:C%1<2").arg(loops)
+                      << QStringLiteral("C%1=C%1+1").arg(loops);
+                break;
+            case 5:
+                lines << QStringLiteral("%WEND");
+                break;
+            default:
+                lines << QStringLiteral("X=X+1");
+                break;
+            }
+        }
+        Compile(lines);
+        if (Evaluator->ErrorCount == 0) {
+            EXPECT_NO_THROW(EXPECT_EQ(Evaluator->Run(), 0)) << Joined(lines);
+        }
     }
 }
 
@@ -223,11 +264,17 @@ TEST_F(StatementCompilerTest, ErrorMessages) {
         {{"%IF:1"}, {"(E) Unclosed %IF"}},
         {{"%WHILE:1"}, {"(E) Unclosed %WHILE"}},
         {{"%IF:1", "%WHILE:1"}, {"(E) Unclosed %IF", "(E) Unclosed %WHILE"}},
-        // A stray %ELSE inside a loop stays open past the loop.
-        {{"%WHILE:1", "%ELSE", "%WEND"}, {"(E) Unclosed %IF"}},
         // The statement line of an error shows every physical line.
         {{"X = 1 + &", " 2 &  # c", "  ) "},
          {"X = 1 + &\n 2 &  # c\n  )", "(E) Illegal equation (code:4)"}},
+        // Blocks that overlap instead of nesting are refused where the overlap shows.
+        {{"%IF:1", "%WHILE:1", "%ENDIF", "%WEND"},
+         {"%ENDIF", "(E) %ENDIF before %WEND", "(E) Unclosed %IF"}},
+        {{"%WHILE:1", "%IF:1", "%WEND", "%ENDIF"},
+         {"%WEND", "(E) %WEND before %ENDIF", "(E) Unclosed %WHILE"}},
+        // A stray %ELSE inside a loop cannot stay open past the loop's end.
+        {{"%WHILE:1", "%ELSE", "%WEND"},
+         {"%WEND", "(E) %WEND before %ENDIF", "(E) Unclosed %IF", "(E) Unclosed %WHILE"}},
         // Errors do not stop later statements.
         {{"X=", "Y", "Z=1", "%WEND"},
          {"X=", "(E) Illegal equation (code:6)", "Y", "(E) Syntax error", "%WEND",
