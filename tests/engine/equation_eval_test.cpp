@@ -2,6 +2,7 @@
 #include "qt_print.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -109,6 +110,14 @@ TEST(Messages, KeepsTenThousandLinesAndCountsTheRest) {
     for (int i = 0; i <= REquationEval::MaxMessages; ++i)
         e.AddMessage("again");
     EXPECT_EQ(e.Messages.last(), "... 1 more message dropped");
+}
+
+TEST(Messages, WarningCountStopsAtTheLargest32BitValue) {
+    REquationEval e(1);
+    e.WarningCount = std::numeric_limits<std::int32_t>::max() - 1;
+    e.CountWarning();
+    e.CountWarning();
+    EXPECT_EQ(e.WarningCount, std::numeric_limits<std::int32_t>::max());
 }
 
 TEST(Construction, InitialState) {
