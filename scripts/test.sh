@@ -50,7 +50,8 @@ echo "== Fuzz smoke run (clang, libFuzzer)"
 CXX=clang++ configure_and_build "$root/build/ci-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DZT9_FUZZ=ON -DZT9_BENCHMARKS=OFF
 cmake --build "$root/build/ci-fuzz" -j "$jobs" --target fuzzers
-if ctest --test-dir "$root/build/ci-fuzz" -L fuzz -N | grep -q 'Test *#'; then
+fuzz_tests=$(ctest --test-dir "$root/build/ci-fuzz" -L fuzz -N)
+if grep -q 'Test *#' <<<"$fuzz_tests"; then
     run_ctest --test-dir "$root/build/ci-fuzz" -L fuzz || failed=1
 fi
 
