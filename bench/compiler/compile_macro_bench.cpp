@@ -65,7 +65,8 @@ void BM_CompileMacro(benchmark::State& state) {
         evaluator.DefineArray(QStringLiteral("A"), 10, nullptr);
         CompileMacro(evaluator, lines);
         if (evaluator.ErrorCount != 0) {
-            state.SkipWithError(evaluator.Messages.join(QLatin1Char(';')).left(300).toUtf8().constData());
+            state.SkipWithError(
+                evaluator.Messages.join(QLatin1Char(';')).left(300).toUtf8().constData());
             break;
         }
         codeBytes = evaluator.Groups[0].Code.size();

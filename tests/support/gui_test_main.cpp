@@ -1,11 +1,9 @@
 #include <QApplication>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 // Widget tests run without a display unless the caller chose a platform.
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
