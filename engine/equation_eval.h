@@ -4,6 +4,7 @@
 // shared by the compiler, the virtual machine and the window.
 
 #include "engine/code_format.h"
+#include "engine/decoded_program.h"
 #include "engine/engine_errors.h"
 
 #include <QHash>
@@ -109,6 +110,9 @@ public:
     // Both sides use relaxed order: only the value matters, not what was written before it.
     std::atomic<std::int32_t> BreakRequest{0};
     QString ListingPath;
+    // Run decodes the code and runs the decoded form; false runs every program byte by byte,
+    // as code that the decoder refuses runs. For tests and benchmarks that compare the two.
+    bool DecodeBeforeRun = true;
 
     explicit REquationEval(int groupCount);
     REquationEval(const REquationEval&) = delete;
@@ -165,9 +169,15 @@ public:
     void ClearArrays();
 
 private:
+    // The two loops of Run: decoded code, and byte code that the decoder refused.
+    int RunDecoded();
+    int RunByteCode(const ByteCode& program);
     // Cold paths of Run: text building and fault classification stay out of the loop.
     void Warn(int pointer, const char* text);
     void PrintValue(int pointer, double value);
+
+    // Run's decoded form of the code, kept so that its memory is reused from run to run.
+    RDecodedProgram Decoded;
 
     RKeyIndex VariableIndex;
     RKeyIndex ArrayIndex;
