@@ -476,16 +476,17 @@ int REquationEval::RunDecoded() {
                 JUMP_FALSE;
             }
         }
+        // Both exits stay inside the try block: Clang lets no asm goto leave one.
+    finished:
+        StackTop = static_cast<std::int32_t>(sp - Stack.data());
+        return 0;
+    interrupted:
+        StackTop = static_cast<std::int32_t>(sp - Stack.data());
+        return 1;
     } catch (...) {
         StackTop = static_cast<std::int32_t>(sp - Stack.data());
         throw;
     }
-finished:
-    StackTop = static_cast<std::int32_t>(sp - Stack.data());
-    return 0;
-interrupted:
-    StackTop = static_cast<std::int32_t>(sp - Stack.data());
-    return 1;
 
 #undef NEXT
 #undef JUMP_TO

@@ -1,6 +1,7 @@
-// Throughput of Run on hand-assembled loops, as time per executed instruction, next to the
-// arithmetic loop written directly in C++ as the baseline of the same run (its figure is the
-// loop's time divided by the 19 instructions the engine needs for one iteration).
+// Throughput of Run on hand-assembled loops, as time per executed instruction: BM_Run on the
+// decoded form, BM_RunByteCode on the byte-by-byte loop that takes code the decoder refuses,
+// and the arithmetic loop written directly in C++ as the baseline of the same run (its figure
+// is the loop's time divided by the 19 instructions the engine needs for one iteration).
 
 #include "engine_workloads.h"
 
@@ -10,8 +11,9 @@ namespace {
 
 constexpr double Iterations = 10000;
 
-void RunWorkload(benchmark::State& state, const REngineWorkload& workload) {
+void RunWorkload(benchmark::State& state, const REngineWorkload& workload, bool decoded) {
     REquationEval e(1);
+    e.DecodeBeforeRun = decoded;
     workload.Build(e, Iterations);
     for (auto _ : state) {
         benchmark::DoNotOptimize(e.Run());
@@ -42,9 +44,12 @@ void BM_NativeArithmeticLoop(benchmark::State& state) {
 BENCHMARK(BM_NativeArithmeticLoop);
 
 const int Registered = [] {
-    for (const REngineWorkload& w : EngineWorkloads::All)
+    for (const REngineWorkload& w : EngineWorkloads::All) {
         benchmark::RegisterBenchmark((std::string("BM_Run/") + w.Name).c_str(),
-                                     [&w](benchmark::State& s) { RunWorkload(s, w); });
+                                     [&w](benchmark::State& s) { RunWorkload(s, w, true); });
+        benchmark::RegisterBenchmark((std::string("BM_RunByteCode/") + w.Name).c_str(),
+                                     [&w](benchmark::State& s) { RunWorkload(s, w, false); });
+    }
     return 0;
 }();
 
