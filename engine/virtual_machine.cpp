@@ -29,6 +29,12 @@ inline std::ptrdiff_t ElementIndex(double subscript, std::int32_t size) {
     return i <= size ? i - 1 : -1;
 }
 
+// The fault check for an operation whose operands are still on the stack below sp.
+ZT9_COLD double FaultCheckedOnStack(double r, const double* sp, int arity, int op) {
+    return arity == 2 ? FaultCheckedResult(r, sp[-2], sp[-1], 2, op)
+                      : FaultCheckedResult(r, sp[-1], 0.0, 1, op);
+}
+
 } // namespace
 
 ZT9_COLD double VmArithmetic::FaultCheckedResult(double r, double a, double b, int arity, int op) {
@@ -46,16 +52,6 @@ ZT9_COLD double VmArithmetic::FaultCheckedResult(double r, double a, double b, i
         throw RFloatingPointFault(RFault::InvalidOperation);
     return r;
 }
-
-namespace {
-
-// The fault check for an operation whose operands are still on the stack below sp.
-ZT9_COLD double FaultCheckedOnStack(double r, const double* sp, int arity, int op) {
-    return arity == 2 ? FaultCheckedResult(r, sp[-2], sp[-1], 2, op)
-                      : FaultCheckedResult(r, sp[-1], 0.0, 1, op);
-}
-
-} // namespace
 
 ZT9_COLD void REquationEval::Warn(int pointer, const char* text) {
     // Once the list is full the line would be dropped anyway; only the count changes.

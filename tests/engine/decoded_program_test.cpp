@@ -162,15 +162,18 @@ TEST(DecodedProgram, ConditionsJumpsArraysAndHostCellsMatchTheByteLoop) {
         Program Build;
     };
     const Row rows[] = {
-        {"compare and JUMPFALSE over a push, every comparison",
+        {"compare and JUMPFALSE over an assignment, every comparison",
          [](REquationEval& e) {
              for (int op = Op::GT; op <= Op::NE; ++op) {
                  if (op == Op::NEAREQ || op == Op::AND || op == Op::OR)
                      continue;
-                 RByteCodeBuilder c(e);
-                 // Y = X when the condition holds; the jump skips LOADVAR and STORE.
-                 c.Load(1).Push(2).Bytes({op}).WithOperand(Op::JUMPFALSE, 5).Load(1).Store(2);
-                 c.Load(2).Bytes({Op::PRINT});
+                 // Y = a marker, then Y = X (2) when X op k holds; %PRINT Y.
+                 for (double k : {1.0, 2.0, 3.0, NaN}) {
+                     RByteCodeBuilder c(e);
+                     c.Push(op * 10 + k).Store(2);
+                     c.Load(1).Push(k).Bytes({op}).WithOperand(Op::JUMPFALSE, 5).Load(1).Store(2);
+                     c.Load(2).Bytes({Op::PRINT});
+                 }
              }
          }},
         {"JUMPBACKFALSE loop with PRINT",
