@@ -2,6 +2,8 @@
 
 #include "engine/equation_eval.h"
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 #include <optional>
 
@@ -316,28 +318,28 @@ bool RDecodedProgram::ResolveJumps(std::ptrdiff_t size) {
     return true;
 }
 
-bool RDecodedProgram::StackDepthIsProven() const {
+bool RDecodedProgram::StackDepthIsProven() {
     // Depth on entry to each instruction, -1 while unreached; a walk over the control flow
     // that demands the same depth wherever paths meet.
-    std::vector<int> depth(Code.size(), -1);
-    std::vector<std::size_t> pending{0};
-    depth[0] = 0;
-    auto reach = [&](std::size_t index, int d) {
-        if (depth[index] < 0) {
-            depth[index] = d;
-            pending.push_back(index);
+    DepthAt.assign(Code.size(), -1);
+    Pending.assign(1, 0);
+    DepthAt[0] = 0;
+    auto reach = [this](std::size_t index, int d) {
+        if (DepthAt[index] < 0) {
+            DepthAt[index] = d;
+            Pending.push_back(index);
             return true;
         }
-        return depth[index] == d;
+        return DepthAt[index] == d;
     };
-    while (!pending.empty()) {
-        const std::size_t index = pending.back();
-        pending.pop_back();
+    while (!Pending.empty()) {
+        const std::size_t index = Pending.back();
+        Pending.pop_back();
         const RDecodedInstruction& in = Code[index];
         if (in.Op == Dop::End)
             continue;
         const RStackEffect effect = StackEffectOf(in.Op);
-        const int d = depth[index];
+        const int d = DepthAt[index];
         if (d < effect.Needs || d + effect.Change > REquationEval::StackSize)
             return false;
         const int after = d + effect.Change;

@@ -117,11 +117,14 @@ public:
 private:
     bool DecodeInstructions(REquationEval& evaluator, const ByteCode& code);
     bool ResolveJumps(std::ptrdiff_t size);
-    bool StackDepthIsProven() const;
+    bool StackDepthIsProven();
     void FusePairs();
 
     std::vector<RDecodedInstruction> Code;
     // Instruction index of each byte position that starts one, else -1; one entry past the
     // last byte for the end.
     std::vector<std::int32_t> IndexAt;
+    // Working lists of the stack depth proof, kept for their memory.
+    std::vector<int> DepthAt;
+    std::vector<std::size_t> Pending;
 };
