@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -39,6 +40,27 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+
+// Whether the process is running rather than waiting for input, by its state in /proc.
+bool IsRunning(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readLine();
+    const qsizetype afterName = text.lastIndexOf(')');
+    return afterName >= 0 && text.mid(afterName + 2, 1) == "R";
+}
+
+// Waits until the process has been running for several samples in a row, which a line that
+// is only being read does not do.
+bool WaitUntilBusy(qint64 pid) {
+    int running = 0;
+    for (int sample = 0; sample < 3000 && running < 5; ++sample) {
+        running = IsRunning(pid) ? running + 1 : 0;
+        QThread::msleep(10);
+    }
+    return running >= 5;
 }
 
 class Zt9CalcTest : public ::testing::Test {
@@ -149,7 +171,9 @@ TEST_F(Zt9CalcTest, InterruptBreaksARunningMacroAndTheNextLineGoesOn) {
     ASSERT_EQ(process.readLine().trimmed(), "2");
 
     process.write("$LOOP\n");
-    process.waitForReadyRead(500); // nothing comes: the loop is endless
+    ASSERT_TRUE(process.waitForBytesWritten(10000));
+    // The interrupt must come while the macro runs: before that it would end the command.
+    ASSERT_TRUE(WaitUntilBusy(process.processId()));
     ::kill(static_cast<pid_t>(process.processId()), SIGINT);
     ASSERT_TRUE(process.waitForReadyRead(30000));
     EXPECT_EQ(process.readLine().trimmed(), "BREAK");
