@@ -332,15 +332,15 @@ TEST_F(VirtualMachine, JumpFalseThreshold) {
 TEST_F(VirtualMachine, BreakRequestFromAnotherThreadStopsAnEndlessLoop) {
     const int x = AddVariable(E, "X", 0.0);
     Code.Load(x).Push(1).Bytes({Op::ADD}).Store(x).JumpBackTo(Op::JUMPBACK, 0);
+    // The stopper touches nothing but the break word: reading X while the loop writes it
+    // would be a data race. The loop is endless, so only the request can end Run.
     std::thread stopper([this] {
-        while (E.Variables[0].Value < 1000.0 && E.BreakRequest.load() == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         E.BreakRequest.store(1, std::memory_order_relaxed);
     });
     const int result = E.Run();
     stopper.join();
     EXPECT_EQ(result, 1);
-    EXPECT_GE(E.Variables[0].Value, 1000.0);
     EXPECT_LE(E.StackTop, 2);
 
     // A pending request stops before the first instruction.
