@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <locale.h>
 #include <string>
 #include <vector>
@@ -49,6 +50,10 @@ bool ReadField(const QString& text, qsizetype& i) {
 }
 
 } // namespace
+
+double CStringToDouble(const char* text) {
+    return strtod_l(text, nullptr, CLocale());
+}
 
 QString CFormatV(const char* format, va_list args) {
     const ScopedCLocale cLocale;

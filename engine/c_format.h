@@ -19,3 +19,8 @@ QString CFormatV(const char* format, va_list args) __attribute__((format(printf,
 std::optional<QString> FormatDouble(const QString& userFormat, double value);
 
 inline constexpr int MaxUserFormatField = 9999;
+
+// strtod in the "C" locale: a full stop as the decimal point whatever LC_NUMERIC says, and,
+// unlike std::from_chars, an underflowing value rounded to zero or a denormal rather than
+// refused. The text must be NUL-terminated.
+double CStringToDouble(const char* text);

@@ -28,8 +28,6 @@ RCalculationRun::RCalculationRun(REquationEval& evaluator, const RMacroList& mac
     : Evaluator(evaluator), Macros(macros) {}
 
 int RCalculationRun::FindMacroCall(const QString& compactLine) {
-    if (!compactLine.startsWith(u'$'))
-        return -1;
     const QString name = MacroNameOfLine(compactLine);
     if (name.isEmpty())
         return -1;

@@ -1,11 +1,10 @@
 #include "frontend/number_items.h"
 
+#include "engine/c_format.h"
 #include "frontend/text_file.h"
 
 #include <charconv>
 #include <cmath>
-#include <locale.h>
-#include <stdlib.h>
 
 namespace {
 
@@ -51,13 +50,6 @@ bool IsDecimalNumber(const QString& text) {
     return pos == text.size();
 }
 
-// strtod in the C locale: locale-independent, and unlike std::from_chars it rounds an
-// underflowing value to zero or a denormal instead of refusing it.
-locale_t CLocale() {
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return locale;
-}
-
 } // namespace
 
 std::optional<double> ParseNumberItem(const QString& item) {
@@ -66,7 +58,7 @@ std::optional<double> ParseNumberItem(const QString& item) {
         return std::nullopt;
     }
     const QByteArray ascii = text.toLatin1();
-    const double value = strtod_l(ascii.constData(), nullptr, CLocale());
+    const double value = CStringToDouble(ascii.constData());
     if (!std::isfinite(value)) {
         return std::nullopt;
     }

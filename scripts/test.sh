@@ -24,7 +24,7 @@ run_ctest() {
     return "$status"
 }
 
-configure_and_build() {
+configure() {
     local dir=$1
     shift
     cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
@@ -33,7 +33,7 @@ configure_and_build() {
 failed=0
 
 echo "== Release build, warnings as errors"
-configure_and_build "$root/build/ci-release" -DCMAKE_BUILD_TYPE=Release -DZT9_WERROR=ON
+configure "$root/build/ci-release" -DCMAKE_BUILD_TYPE=Release -DZT9_WERROR=ON
 cmake --build "$root/build/ci-release" -j "$jobs"
 run_ctest --test-dir "$root/build/ci-release" -j "$jobs" || failed=1
 
@@ -41,13 +41,13 @@ echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
-configure_and_build "$root/build/ci-asan" -DCMAKE_BUILD_TYPE=Debug -DZT9_WERROR=ON \
+configure "$root/build/ci-asan" -DCMAKE_BUILD_TYPE=Debug -DZT9_WERROR=ON \
     -DZT9_SANITIZE=ON -DZT9_BENCHMARKS=OFF
 cmake --build "$root/build/ci-asan" -j "$jobs"
 run_ctest --test-dir "$root/build/ci-asan" -j "$jobs" -LE fuzz || failed=1
 
 echo "== Fuzz smoke run (clang, libFuzzer)"
-CXX=clang++ configure_and_build "$root/build/ci-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+CXX=clang++ configure "$root/build/ci-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DZT9_FUZZ=ON -DZT9_BENCHMARKS=OFF
 cmake --build "$root/build/ci-fuzz" -j "$jobs" --target fuzzers
 fuzz_tests=$(ctest --test-dir "$root/build/ci-fuzz" -L fuzz -N)

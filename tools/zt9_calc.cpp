@@ -66,6 +66,10 @@ std::optional<Options> ParseOptions(const QStringList& arguments, bool& help) {
             options.LinesGiven = true;
             continue;
         }
+        if (argument == QStringLiteral("--")) {
+            optionsEnded = true;
+            continue;
+        }
         const qsizetype equals = argument.indexOf(u'=');
         const QString name = equals < 0 ? argument : argument.left(equals);
         const bool takesValue =
@@ -82,9 +86,7 @@ std::optional<Options> ParseOptions(const QStringList& arguments, bool& help) {
         } else if (equals >= 0) {
             return std::nullopt;
         }
-        if (argument == QStringLiteral("--")) {
-            optionsEnded = true;
-        } else if (name == QStringLiteral("--data")) {
+        if (name == QStringLiteral("--data")) {
             options.DataFolder = WithTrailingSlash(value);
         } else if (name == QStringLiteral("--format")) {
             options.Format = value;

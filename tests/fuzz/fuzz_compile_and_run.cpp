@@ -7,6 +7,7 @@
 #include "compiler/statement_compiler.h"
 #include "engine/engine_errors.h"
 #include "engine/equation_eval.h"
+#include "frontend/calculation_run.h"
 
 #include <QString>
 #include <QStringList>
@@ -55,9 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                            static_cast<qsizetype>(size - 1));
 
     REquationEval evaluator(1);
-    double pi = 3.141592653589793;
-    evaluator.RegisterReserved(QStringLiteral("PAI"), 1, 0);
-    evaluator.BindReservedCell(1, 0, &pi);
+    double pi = PiValue;
+    PrepareEvaluator(evaluator, &pi);
     const double values[] = {1, 2, 3, 4, 5};
     evaluator.DefineArray(QStringLiteral("A"), 5, values);
 
