@@ -1,7 +1,60 @@
-#include <cstdio>
+#include "frontend/calc_form.h"
+#include "frontend/data_folder.h"
+#include "frontend/instance_guard.h"
+#include "frontend/session_end.h"
 
-int main() {
-    // The window comes with the front-end work; until then the program only says so.
-    std::puts("ZT-9: the calculator window is not built yet.");
+#include <QApplication>
+#include <QMessageBox>
+#include <QSessionManager>
+#include <exception>
+
+namespace {
+
+// A Wayland client can neither place its window nor make it translucent, and the calculator
+// does both; XWayland can. The user's own choice of platform always wins.
+void PreferX11OnWayland() {
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        return;
+    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && qEnvironmentVariableIsSet("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+void ShowStartError(const QString& message) {
+    QMessageBox::critical(nullptr, QStringLiteral("ZT-9"), message);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    PreferX11OnWayland();
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("zt9"));
+    QApplication::setApplicationDisplayName(QStringLiteral("ZT-9"));
+    QApplication::setDesktopFileName(QStringLiteral("zt9"));
+
+    RInstanceGuard guard(QStringLiteral("VELTA_ZT-9"));
+    if (!guard.Acquire())
+        return 0;
+
+    try {
+        TCalcForm form(DefaultDataFolder());
+        QObject::connect(&guard, &RInstanceGuard::ActivationRequested, &form, [&form] {
+            form.showNormal();
+            form.raise();
+            form.activateWindow();
+        });
+
+        // The end of the user's session saves like OFF.
+        RSessionEndNotifier sessionEnd;
+        QObject::connect(&sessionEnd, &RSessionEndNotifier::SessionEnding, &form,
+                         [&form] { form.Shutdown(); });
+        QObject::connect(&application, &QGuiApplication::commitDataRequest, &form,
+                         [&form](QSessionManager&) { form.Shutdown(); });
+
+        form.show();
+        QApplication::exec();
+    } catch (const std::exception& error) {
+        ShowStartError(QString::fromUtf8(error.what()));
+    }
     return 0;
 }

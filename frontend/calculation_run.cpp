@@ -2,6 +2,7 @@
 
 #include "compiler/immediate.h"
 #include "compiler/statement_compiler.h"
+#include "engine/c_format.h"
 #include "engine/equation_eval.h"
 #include "frontend/answer_format.h"
 #include "frontend/log_file.h"
@@ -79,9 +80,13 @@ RCalculationRun::Outcome RCalculationRun::Begin(const QString& line) {
     return {Step::RunMacro, QString()};
 }
 
-QString RCalculationRun::FinishMacro(int runResult) {
+QString RCalculationRun::FinishMacro(int runResult, const QString& fault) {
     if (runResult != 0)
         return QStringLiteral("BREAK");
+    if (!fault.isEmpty()) {
+        Evaluator.AddMessage(CFormat("? FAULT     Group:%2d ", Evaluator.CurrentGroup) + fault);
+        return QStringLiteral("ERROR F");
+    }
     if (Evaluator.WarningCount != 0)
         return QStringLiteral("ERROR F");
     LastAnswer = Evaluator.Stack[0];

@@ -52,8 +52,10 @@ public:
     Outcome Begin(const QString& line);
 
     // The answer text after the macro's run: "BREAK" when runResult says it was stopped,
-    // "ERROR F" when it warned, else the answer, which becomes LastAnswer.
-    QString FinishMacro(int runResult);
+    // "ERROR F" when it warned or was ended by an exception, else the answer, which becomes
+    // LastAnswer. An exception's message (fault) is added to the messages, so that the error
+    // detail explains the "ERROR F"; the stack then holds no answer, and LastAnswer stays.
+    QString FinishMacro(int runResult, const QString& fault = QString());
 
     // Whether the evaluator's messages hold anything for the error detail window.
     bool HasMessages() const;

@@ -1,13 +1,13 @@
 // zt9-calc: the calculator's enter key on the command line. Each line is calculated exactly as
 // the window calculates it outside DEF mode, and the text its answer row would show is printed.
 
+#include "engine/calc_thread.h"
 #include "engine/engine_errors.h"
 #include "engine/equation_eval.h"
 #include "frontend/answer_format.h"
 #include "frontend/calculation_run.h"
-#include "frontend/config_file.h"
 #include "frontend/data_folder.h"
-#include "frontend/macro_store.h"
+#include "frontend/saved_state.h"
 #include "frontend/snapshot_file.h"
 #include "frontend/text_file.h"
 
@@ -135,7 +135,7 @@ void PrintMessages(const REquationEval& evaluator) {
 
 class RCalculator {
 public:
-    explicit RCalculator(const Options& options) : Run(Evaluator, Macros), Opts(options) {
+    explicit RCalculator(const Options& options) : Run(Evaluator, State.Macros), Opts(options) {
         PrepareEvaluator(Evaluator, &Pi);
         BreakWord = &Evaluator.BreakRequest;
     }
@@ -144,13 +144,9 @@ public:
 
     // Loads the data folder as the window's start does. Throws RDataFileError.
     void Load() {
-        const QString folder = Opts.DataFolder;
-        if (!folder.isEmpty()) {
-            LoadSnapshot(folder + SnapshotFileName, Evaluator);
-            LoadMacroFile(folder + MacroFileName, Macros);
-            RConfig config;
-            LoadConfig(folder + ConfigFileName, config);
-            Run.FormatString = config.FormatString;
+        if (!Opts.DataFolder.isEmpty()) {
+            LoadSavedState(Opts.DataFolder, Evaluator, State);
+            Run.FormatString = State.Config.FormatString;
         }
         if (Opts.Format)
             Run.FormatString = *Opts.Format;
@@ -182,9 +178,11 @@ private:
                 return QString();
             case RCalculationRun::Step::Answer:
                 return DisplayAnswer(outcome.AnswerText);
-            case RCalculationRun::Step::RunMacro:
-                Evaluator.WarningCount = 0;
-                return DisplayAnswer(Run.FinishMacro(Evaluator.Run()));
+            case RCalculationRun::Step::RunMacro: {
+                TEquCalc macroRun(Evaluator, nullptr);
+                macroRun.Execute();
+                return DisplayAnswer(Run.FinishMacro(macroRun.RunResult, macroRun.Fault));
+            }
             }
         } catch (const std::exception& error) {
             return QStringLiteral("FAULT: ") + QString::fromUtf8(error.what());
@@ -194,7 +192,7 @@ private:
 
     REquationEval Evaluator{1};
     double Pi = PiValue;
-    RMacroList Macros;
+    RSavedState State;
     RCalculationRun Run;
     const Options& Opts;
 };
