@@ -90,7 +90,12 @@ TCalcForm::TCalcForm(const QString& dataFolder, QWidget* owner)
     LoadState();
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
-            &TCalcForm::ApplicationStateChanged);
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive)
+                    ApplicationEvents1Activate();
+                else
+                    ApplicationEvents1Deactivate();
+            });
 }
 
 TCalcForm::~TCalcForm() {
@@ -567,8 +572,13 @@ void TCalcForm::mouseDoubleClickEvent(QMouseEvent*) {
     emit AboutRequested();
 }
 
-void TCalcForm::ApplicationStateChanged(Qt::ApplicationState state) {
-    setWindowOpacity(state == Qt::ApplicationActive ? 1.0 : InactiveOpacity);
+void TCalcForm::ApplicationEvents1Activate() {
+    setWindowOpacity(1.0);
     // The opacity request can wait in the connection until the next event; a repaint sends it.
+    update();
+}
+
+void TCalcForm::ApplicationEvents1Deactivate() {
+    setWindowOpacity(InactiveOpacity);
     update();
 }

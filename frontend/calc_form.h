@@ -51,6 +51,9 @@ public:
     void SpeedButton70Click(); // OFF
     void SpeedButton73Click(); // HIDE
     void SpeedButton82Click(); // the manual
+    // The application as a whole became active or inactive: opaque, or faded.
+    void ApplicationEvents1Activate();
+    void ApplicationEvents1Deactivate();
 
     // Saves everything and closes the window. Returns false, with the window still open, when
     // a data file cannot be written; the user has then seen the error. A running macro is
@@ -113,7 +116,6 @@ private:
     void ResetStoredData();
     void SetShift(bool on);
     void UpdateErrorDetailButton();
-    void ApplicationStateChanged(Qt::ApplicationState state);
     QString LogPath() const;
 
     std::vector<RCalcKey*> Keys;
