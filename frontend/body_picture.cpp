@@ -111,7 +111,7 @@ void PaintFooter(QPainter& painter) {
     const QFont small = FaceFont(7, QFont::Bold);
     PaintText(painter, QPointF(12, 245), QStringLiteral("DOT-MATRIX 3\u00d724"), small, Engraving,
               0.8);
-    PaintText(painter, QPointF(456, 245), QStringLiteral("MACRO BASIC"), small, Engraving, 0.8);
+    PaintText(painter, QPointF(444, 245), QStringLiteral("MACRO LANGUAGE"), small, Engraving, 0.8);
     // Grille lines left of the space bar, as over a tiny speaker.
     painter.setPen(QPen(QColor(0, 0, 0, 150), 1.0));
     for (int i = 0; i < 5; ++i) {
