@@ -46,12 +46,12 @@ TForm2::TForm2(RDialogHost& host, QWidget* parent)
 
     GroupBox1->setGeometry(8, 8, 465, 65);
     RadioButton1->setGeometry(48, 24, 137, 17);
-    RadioButton2->setGeometry(208, 24, 129, 17);
-    // The edit box shares the second radio button's row; the button's caption ends before it.
-    RadioButton2->resize(94, 17);
+    // Narrower than its row, so that the edit box beside it does not lie on top of it.
+    RadioButton2->setGeometry(208, 24, 94, 17);
     Edit1->setGeometry(304, 22, 89, 21);
 
     GroupBox2->setGeometry(8, 79, 465, 58);
+    // Room to spare for a stand-in face wider than the one the layout was drawn for.
     CheckBox1->setGeometry(48, 24, 260, 17);
 
     GroupBox3->setGeometry(8, 143, 465, 75);
