@@ -21,22 +21,20 @@ bool IsUtf8(const QByteArray& bytes) {
 }
 
 bool ReadFileBytes(const QString& path, QByteArray& bytes, QString& problem) {
-    QFile file(path);
-    if (!file.exists()) {
+    const QFileInfo info(path);
+    if (!info.exists()) {
         problem = QStringLiteral("The file does not exist.");
         return false;
     }
-    if (QFileInfo(path).isDir()) {
-        problem = QStringLiteral("This is a folder, not a file.");
+    // Opening a pipe or a device could wait for a writer forever or read without end.
+    if (!info.isFile()) {
+        problem = info.isDir() ? QStringLiteral("This is a folder, not a file.")
+                               : QStringLiteral("This is not a regular file.");
         return false;
     }
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         problem = file.errorString();
-        return false;
-    }
-    if (file.size() > MaxImportFileBytes) {
-        problem = QStringLiteral("The file is larger than %1 MB.")
-                      .arg(MaxImportFileBytes / (1024 * 1024));
         return false;
     }
     bytes = file.read(MaxImportFileBytes + 1);

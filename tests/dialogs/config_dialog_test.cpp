@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -257,6 +258,17 @@ TEST_F(ConfigDialogTest, UnreadableImportShowsMacroLoadErrorAndChangesNothing) {
         EXPECT_EQ(Form.WorkingMacros, Host.Macros);
         Form.Button2Click();
     }
+}
+
+TEST_F(ConfigDialogTest, ImportRefusesAPipeWithoutWaitingForAWriter) {
+    const QString pipe = Folder.filePath("pipe.txt");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    Form.FormShow();
+    RMessageBoxAnswerer answerer;
+    Form.ImportMacroFile(pipe);
+    ASSERT_EQ(answerer.Texts.size(), 1);
+    EXPECT_TRUE(answerer.Texts.at(0).startsWith("Macro load error\n"));
+    EXPECT_TRUE(Form.Memo1->isHidden());
 }
 
 TEST_F(ConfigDialogTest, ImportButtonOpensAFileDialogWhoseChoiceIsImported) {
