@@ -31,6 +31,12 @@ public:
     const QString ArrayName;
 };
 
+// The evaluator's rule for array keys, so that the working copy never holds two names that
+// DefineArray would take for one.
+bool SameArrayName(const QString& a, const QString& b) {
+    return a.toUpper() == b.toUpper();
+}
+
 bool IsOneArrayName(const QString& text) {
     QString token;
     int kind = TokenOther;
@@ -182,7 +188,7 @@ void TForm6::Button2Click() {
 
 int TForm6::AddWorkingArray(const QString& name, int size) {
     for (const RLocalArray& array : WorkingArrays) {
-        if (array.Name.compare(name, Qt::CaseInsensitive) == 0) {
+        if (SameArrayName(array.Name, name)) {
             return 1;
         }
     }
@@ -194,7 +200,7 @@ int TForm6::AddWorkingArray(const QString& name, int size) {
 
 void TForm6::RemoveWorkingArray(const QString& name) {
     for (auto it = WorkingArrays.begin(); it != WorkingArrays.end(); ++it) {
-        if (it->Name.compare(name, Qt::CaseInsensitive) == 0) {
+        if (SameArrayName(it->Name, name)) {
             WorkingArrays.erase(it);
             return;
         }

@@ -44,9 +44,10 @@ public:
     void Button1Click();
     void Button2Click();
 
-    // 0 added, 1 an entry of that name exists already (letter case ignored).
+    // 0 added, 1 an entry of that name exists already (names compared in capitals, as the
+    // evaluator compares its keys).
     int AddWorkingArray(const QString& name, int size);
-    // Removes the first entry named name (letter case ignored); an absent name is ignored.
+    // Removes the first entry named name (compared in capitals); an absent name is ignored.
     void RemoveWorkingArray(const QString& name);
 
     QListWidget* ListBox1;

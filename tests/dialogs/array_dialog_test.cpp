@@ -145,6 +145,17 @@ TEST_F(ArrayDialogTest, AddAppendsAnUpperCasedArrayOfZeros) {
     EXPECT_EQ(ListLines(), (QStringList{"B(1)", "X(5)"}));
 }
 
+// The evaluator compares keys in capitals, where "ß" is "SS": a second array that it would
+// refuse must not enter the working copy, or OK would drop it without a word.
+TEST_F(ArrayDialogTest, AddComparesNamesAsTheEvaluatorDoes) {
+    Define(QStringLiteral(u"ß"), {7});
+    Form.FormShow();
+    Type(QStringLiteral("ss"), QStringLiteral("2"));
+    EXPECT_EQ(PressAdd(), "Already exists");
+    QTest::mouseClick(Form.Button1, Qt::LeftButton);
+    EXPECT_EQ(EvaluatorArrays(), (std::vector<ArrayState>{{QStringLiteral(u"ß"), {7}}}));
+}
+
 TEST_F(ArrayDialogTest, AddRefusesAnythingButOneName) {
     Form.FormShow();
     for (const char* name : {"pai", "Pai", "PAI", "1A", "A B", "A ", " A", "A(3)", "$A", "-"}) {
