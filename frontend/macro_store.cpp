@@ -48,14 +48,22 @@ RMacroList ParseMacroLines(const QStringList& lines) {
         RMacro macro;
         macro.Name = lines.at(i).mid(1);
         ++i;
-        while (i < lines.size() && lines.at(i) != EndLine) {
-            macro.Lines.append(lines.at(i));
-            ++i;
-        }
-        ++i; // past "\END", or past the end of an unfinished file
+        macro.Lines = ReadMacroBody(lines, i);
         macros.append(std::move(macro));
     }
     return macros;
+}
+
+QStringList ReadMacroBody(const QStringList& lines, qsizetype& at) {
+    QStringList body;
+    while (at < lines.size() && lines.at(at) != EndLine) {
+        body.append(lines.at(at));
+        ++at;
+    }
+    if (at < lines.size()) {
+        ++at; // past "\END"
+    }
+    return body;
 }
 
 void LoadMacroFile(const QString& path, RMacroList& macros) {

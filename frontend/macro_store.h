@@ -38,3 +38,9 @@ void SaveMacroFile(const QString& path, const RMacroList& macros);
 
 // The macros of a file's lines, read by the rules of LoadMacroFile.
 RMacroList ParseMacroLines(const QStringList& lines);
+
+// The body of a macro whose name line comes just before lines[at]: the lines from at up to the
+// first one that is exactly "\END". Moves at past that line, or to the end of the lines when
+// they end first; the lines read until then are the body all the same. Shared by the macro
+// file and the import of macro text files, so both cut blocks alike.
+QStringList ReadMacroBody(const QStringList& lines, qsizetype& at);

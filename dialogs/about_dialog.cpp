@@ -1,0 +1,75 @@
+#include "dialogs/about_dialog.h"
+
+#include "dialogs/dialog_look.h"
+#include "engine/c_format.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QIcon>
+#include <QLabel>
+#include <QPixmap>
+#include <QUrl>
+
+#ifndef ZT9_ABOUT_LINK
+#error "ZT9_ABOUT_LINK, the About box's link target, comes from dialogs/CMakeLists.txt"
+#endif
+
+const QString TForm5::LinkTarget = QStringLiteral(ZT9_ABOUT_LINK);
+
+QString VersionLine(int versionNumber) {
+    const int v = versionNumber;
+    return CFormat("Version %d.%d.%d.%d", v / 1000000, (v / 10000) % 100, (v / 100) % 100, v % 100);
+}
+
+TForm5::TForm5(RDialogHost& host, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
+      Image1(new QLabel(this)), Label1(new QLabel(QStringLiteral("Numerant ZT-9"), this)),
+      Label2(new QLabel(this)),
+      Label3(new QLabel(QStringLiteral("Free software, without any warranty."), this)),
+      LinkLabel1(new QLabel(this)), Host(host) {
+    setWindowTitle(QStringLiteral("About ZT-9"));
+    setFont(SansFontOfPoints(8));
+    setFixedSize(297, 125);
+
+    Image1->setGeometry(8, 8, 32, 32);
+    Label1->setGeometry(48, 8, 225, 17);
+    Label1->setFont(SansFontOfPixels(16));
+    Label2->setGeometry(48, 40, 225, 17);
+    Label3->setGeometry(48, 71, 225, 17);
+
+    LinkLabel1->setGeometry(48, 94, 225, 17);
+    LinkLabel1->setTextFormat(Qt::RichText);
+    LinkLabel1->setText(
+        QStringLiteral("<a href=\"%1\">Visit website ...</a>").arg(LinkTarget.toHtmlEscaped()));
+    LinkLabel1->setToolTip(LinkTarget);
+    LinkLabel1->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    LinkLabel1->setOpenExternalLinks(false);
+    connect(LinkLabel1, &QLabel::linkActivated, this, &TForm5::LinkLabel1LinkClick);
+}
+
+int TForm5::Execute() {
+    FormShow();
+    CentreOnParent(*this);
+    return exec();
+}
+
+void TForm5::FormShow() {
+    const QIcon icon = QApplication::windowIcon();
+    Image1->setPixmap(icon.isNull() ? QPixmap() : icon.pixmap(32, 32));
+    Label2->setText(VersionLine(Host.ProgramVersionNumber()));
+}
+
+void TForm5::FormClose() {
+    Host.SetIgnoreNextMouseDown();
+}
+
+void TForm5::LinkLabel1LinkClick(const QString& link) {
+    // A link the desktop cannot open fails silently.
+    QDesktopServices::openUrl(QUrl(link));
+}
+
+void TForm5::done(int result) {
+    FormClose();
+    QDialog::done(result);
+}

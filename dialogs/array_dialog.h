@@ -1,0 +1,75 @@
+#pragma once
+
+#include "dialogs/dialog_host.h"
+#include "engine/equation_eval.h"
+
+#include <QDialog>
+#include <QString>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QToolButton;
+
+// The array settings dialog: lists the evaluator's arrays, declares new ones and deletes
+// others on a working copy that OK writes back as a whole.
+//
+// The window creates it once at start, with itself as host and parent, and opens it from its
+// "array" button with Execute(). While a macro runs it does not open (see Execute).
+class TForm6 : public QDialog {
+    Q_OBJECT
+
+public:
+    // The largest size Add accepts: bigger sizes count as unreadable and keep Add disabled.
+    static constexpr int MaxArraySize = 1000000;
+
+    TForm6(RDialogHost& host, QWidget* parent);
+
+    // Copies the evaluator's arrays, shows the dialog modally centred on the parent window and
+    // returns once OK (QDialog::Accepted), Cancel or the close box (QDialog::Rejected) has
+    // closed it. While the window is busy with a macro it returns QDialog::Rejected at once
+    // without showing anything: the running macro reads and writes the arrays, so they can be
+    // neither copied safely nor replaced, and a copy taken during the run would undo the
+    // macro's writes on OK.
+    int Execute();
+
+    // Event handlers, named after their control and event.
+    void FormShow();
+    void ListBox1Click();
+    void LabeledEdit1Change(); // both edit boxes
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void Button1Click();
+    void Button2Click();
+
+    // 0 added, 1 an entry of that name exists already (names compared in capitals, as the
+    // evaluator compares its keys).
+    int AddWorkingArray(const QString& name, int size);
+    // Removes the first entry named name (compared in capitals); an absent name is ignored.
+    void RemoveWorkingArray(const QString& name);
+
+    QListWidget* ListBox1;
+    QLineEdit* LabeledEdit1;
+    QLineEdit* LabeledEdit2;
+    QToolButton* SpeedButton1;
+    QToolButton* SpeedButton2;
+    QPushButton* Button1;
+    QPushButton* Button2;
+
+    // The arrays as OK will leave them, names without scope prefix: the evaluator's order,
+    // then additions in the order made.
+    std::vector<RLocalArray> WorkingArrays;
+
+protected:
+    void done(int result) override;
+
+private:
+    void AddListLine(const RLocalArray& array);
+    int SizeOfLabeledEdit2() const;
+
+    RDialogHost& Host;
+    QLabel* LabeledEdit1Label;
+    QLabel* LabeledEdit2Label;
+};

@@ -1,0 +1,195 @@
+#include "dialogs/config_dialog.h"
+
+#include "dialogs/dialog_look.h"
+#include "dialogs/macro_import.h"
+#include "frontend/answer_format.h"
+#include "frontend/text_file.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QToolButton>
+
+namespace {
+
+const QString PreviewPrefix = QStringLiteral("Format : ");
+
+QString StartFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QDir(documents).exists() ? documents : QDir::homePath();
+}
+
+} // namespace
+
+TForm2::TForm2(RDialogHost& host, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      GroupBox1(new QGroupBox(QStringLiteral("Format"), this)),
+      RadioButton1(new QRadioButton(QStringLiteral("No format"), GroupBox1)),
+      RadioButton2(new QRadioButton(QStringLiteral("Format string"), GroupBox1)),
+      Edit1(new QLineEdit(QStringLiteral("%.12g"), GroupBox1)),
+      GroupBox2(new QGroupBox(QStringLiteral("Log file"), this)),
+      CheckBox1(new QCheckBox(QStringLiteral("delete previous file every starting"), GroupBox2)),
+      GroupBox3(new QGroupBox(QStringLiteral("Import MACRO"), this)),
+      SpeedButton1(new QToolButton(GroupBox3)), Memo1(new QPlainTextEdit(GroupBox3)),
+      Button1(new QPushButton(QStringLiteral("OK"), this)),
+      Button2(new QPushButton(QStringLiteral("Cancel"), this)), OpenDialog1(new QFileDialog(this)),
+      Host(host) {
+    setWindowTitle(QStringLiteral("ZT-9"));
+    setFont(SansFontOfPoints(8));
+    setFixedSize(479, 255);
+
+    GroupBox1->setGeometry(8, 8, 465, 65);
+    RadioButton1->setGeometry(48, 24, 137, 17);
+    // Narrower than its row, so that the edit box beside it does not lie on top of it.
+    RadioButton2->setGeometry(208, 24, 94, 17);
+    Edit1->setGeometry(304, 22, 89, 21);
+
+    GroupBox2->setGeometry(8, 79, 465, 58);
+    // Room to spare for a stand-in face wider than the one the layout was drawn for.
+    CheckBox1->setGeometry(48, 24, 260, 17);
+
+    GroupBox3->setGeometry(8, 143, 465, 75);
+    SpeedButton1->setGeometry(48, 24, 121, 25);
+    SpeedButton1->setText(QStringLiteral("Import MACRO ..."));
+    SpeedButton1->setFocusPolicy(Qt::NoFocus);
+    Memo1->setGeometry(232, 16, 217, 49);
+    Memo1->setReadOnly(true);
+    Memo1->setFont(MonospaceFontOfPixels(11));
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setFocusPolicy(Qt::ClickFocus);
+    Memo1->hide();
+
+    Button1->setGeometry(288, 224, 81, 25);
+    Button1->setDefault(true);
+    Button2->setGeometry(392, 224, 81, 25);
+
+    // Qt's own file dialog on every desktop, so that its filter ignores letter case as the
+    // ".TXT" of the filter expects.
+    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
+    OpenDialog1->setDirectory(StartFolder());
+
+    connect(RadioButton1, &QRadioButton::clicked, this, &TForm2::RadioButton2Click);
+    connect(RadioButton2, &QRadioButton::clicked, this, &TForm2::RadioButton2Click);
+    connect(Edit1, &QLineEdit::textChanged, this, &TForm2::Edit1Change);
+    connect(SpeedButton1, &QToolButton::clicked, this, &TForm2::SpeedButton1Click);
+    connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
+}
+
+int TForm2::Execute() {
+    FormShow();
+    CentreOnParent(*this);
+    return exec();
+}
+
+void TForm2::FormShow() {
+    FormatValid = false;
+    Memo1->clear();
+    Memo1->hide();
+
+    const QString format = Host.GetFormatString();
+    if (format.isEmpty()) {
+        RadioButton1->setChecked(true);
+    } else {
+        RadioButton2->setChecked(true);
+        Edit1->setText(format);
+    }
+    CheckBox1->setChecked(Host.GetDeleteLogAtStart() != 0);
+    RadioButton2Click();
+
+    WorkingMacros = Host.MacroStore();
+    if (Button1->isEnabled()) {
+        Button1->setFocus();
+    }
+}
+
+void TForm2::RadioButton2Click() {
+    const bool noFormat = RadioButton1->isChecked();
+    Edit1->setEnabled(!noFormat);
+    if (noFormat) {
+        GroupBox1->setTitle(PreviewPrefix + GeneralFormat(SampleValue));
+        FormatValid = true;
+    } else {
+        Edit1Change();
+    }
+    Button1->setEnabled(FormatValid);
+}
+
+void TForm2::Edit1Change() {
+    // The OK button is left alone: it follows FormatValid only on a radio click or a showing,
+    // so typing a format through an invalid stage does not flicker it.
+    const QString format = Edit1->text();
+    FormatValid = IsValidFormatString(format);
+    GroupBox1->setTitle(FormatValid ? PreviewPrefix + AnswerText(SampleValue, format)
+                                    : PreviewPrefix);
+}
+
+void TForm2::SpeedButton1Click() {
+    OpenDialog1->setDefaultSuffix(QStringLiteral("TXT"));
+    OpenDialog1->setNameFilter(QStringLiteral("Text file (*.TXT)"));
+    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    if (OpenDialog1->exec() != QDialog::Accepted) {
+        return;
+    }
+    const QStringList chosen = OpenDialog1->selectedFiles();
+    if (!chosen.isEmpty()) {
+        ImportMacroFile(chosen.first());
+    }
+}
+
+void TForm2::ImportMacroFile(const QString& path) {
+    RMacroList blocks;
+    QString problem;
+    if (!ReadMacroImportFile(path, blocks, problem)) {
+        ShowPlainMessage(this, QStringLiteral("Macro load error"),
+                         QDir::toNativeSeparators(path) + u'\n' + problem);
+        return;
+    }
+    Memo1->show();
+    for (RMacro& block : blocks) {
+        const int found = FindImportedMacro(block.Name);
+        if (found < 0) {
+            Memo1->appendPlainText(block.Name + QStringLiteral(" inserted"));
+            WorkingMacros.append(std::move(block));
+        } else {
+            Memo1->appendPlainText(block.Name + QStringLiteral(" replaced"));
+            WorkingMacros[found].Lines = std::move(block.Lines);
+        }
+    }
+}
+
+int TForm2::FindImportedMacro(const QString& name) const {
+    return FindMacro(WorkingMacros, name);
+}
+
+void TForm2::Button1Click() {
+    Host.SetFormatString(RadioButton1->isChecked() ? QString() : TrimBlanks(Edit1->text()));
+    Host.SetDeleteLogAtStart(CheckBox1->isChecked() ? 1 : 0);
+    if (!Memo1->isHidden()) {
+        Host.MacroStore() = WorkingMacros;
+    }
+    Host.SetMacrosModified();
+    accept();
+}
+
+void TForm2::Button2Click() {
+    reject();
+}
+
+void TForm2::FormClose() {
+    WorkingMacros.clear();
+}
+
+void TForm2::done(int result) {
+    FormClose();
+    QDialog::done(result);
+}

@@ -1,0 +1,63 @@
+#include "dialog_fixture.h"
+#include "dialogs/about_dialog.h"
+
+#include <QFontInfo>
+#include <QLabel>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(VersionLineTest, UnpacksTheVersionNumber) {
+    const std::pair<int, const char*> cases[] = {
+        {1020304, "Version 1.2.3.4"},
+        {2001105, "Version 2.0.11.5"}, // 2.0.10.105: a build above 99 carries into the release
+        {99999999, "Version 99.99.99.99"},
+        {0, "Version 0.0.0.0"},
+    };
+    for (const auto& [number, line] : cases) {
+        EXPECT_EQ(VersionLine(number), QString::fromUtf8(line)) << number;
+    }
+}
+
+class AboutDialogTest : public ::testing::Test {
+protected:
+    RFakeHost Host;
+    TForm5 Form{Host, nullptr};
+};
+
+TEST_F(AboutDialogTest, ShowsTitleVersionNoticeAndLink) {
+    Host.VersionNumber = 2001105;
+    Form.FormShow();
+    EXPECT_EQ(Form.windowTitle(), "About ZT-9");
+    EXPECT_EQ(Form.Label1->text(), "Numerant ZT-9");
+    EXPECT_EQ(Form.Label2->text(), "Version 2.0.11.5");
+    EXPECT_FALSE(Form.Label3->text().isEmpty());
+    EXPECT_EQ(TForm5::LinkTarget, ZT9_ABOUT_LINK);
+    EXPECT_EQ(Form.LinkLabel1->toolTip(), TForm5::LinkTarget);
+    EXPECT_TRUE(Form.LinkLabel1->text().contains("href=\"" + TForm5::LinkTarget + "\""));
+    EXPECT_TRUE(Form.LinkLabel1->text().contains("Visit website ..."));
+    EXPECT_FALSE(QFontInfo(Form.Label1->font()).fixedPitch());
+}
+
+TEST_F(AboutDialogTest, EveryWayOfClosingMakesTheWindowIgnoreTheNextPress) {
+    const std::pair<const char*, std::function<void()>> closings[] = {
+        {"close box", [this] { Form.close(); }},
+        {"Escape", [this] { QTest::keyClick(&Form, Qt::Key_Escape); }},
+    };
+    for (const auto& [how, close] : closings) {
+        SCOPED_TRACE(how);
+        Host.IgnoreNextMouseDown = false;
+        RunModal(
+            Form, [&] { return Form.Execute(); },
+            [&] {
+                EXPECT_EQ(Form.Label2->text(), "Version 1.2.3.4");
+                EXPECT_FALSE(Host.IgnoreNextMouseDown);
+                close();
+            });
+        EXPECT_FALSE(Form.isVisible());
+        EXPECT_TRUE(Host.IgnoreNextMouseDown);
+    }
+}
+
+} // namespace

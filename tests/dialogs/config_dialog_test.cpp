@@ -1,0 +1,321 @@
+#include "dialog_fixture.h"
+#include "dialogs/config_dialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+class ConfigDialogTest : public ::testing::Test {
+protected:
+    QString WriteFile(const QString& name, const QByteArray& bytes) {
+        const QString path = Folder.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    // Shows the dialog as the window does and presses one of its buttons.
+    void ShowAndPress(QPushButton* button) {
+        Form.FormShow();
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    QStringList MemoLines() const {
+        return Form.Memo1->toPlainText().split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    QTemporaryDir Folder;
+    RFakeHost Host;
+    TForm2 Form{Host, nullptr};
+};
+
+// What the dialog shows for the format stored in the window.
+struct PreviewCase {
+    const char* Format;
+    bool NoFormatSelected;
+    const char* Caption;
+    bool OkEnabled;
+};
+
+TEST_F(ConfigDialogTest, ShowsTheStoredFormatWithItsPreview) {
+    const PreviewCase cases[] = {
+        {"", true, "Format : 123.45678901234", true},
+        {"%.3f", false, "Format : 123.457", true},
+        {"%.12g", false, "Format : 123.456789012", true},
+        {"abc", false, "Format : abc", true},
+        {"%10.2E m", false, "Format :   1.23E+02 m", true},
+        {"%.3d", false, "Format : ", false},
+        {"%g %g", false, "Format : ", false},
+    };
+    for (const PreviewCase& c : cases) {
+        SCOPED_TRACE(c.Format);
+        Host.FormatString = QString::fromUtf8(c.Format);
+        Form.FormShow();
+        EXPECT_EQ(Form.RadioButton1->isChecked(), c.NoFormatSelected);
+        EXPECT_EQ(Form.RadioButton2->isChecked(), !c.NoFormatSelected);
+        EXPECT_EQ(Form.Edit1->isEnabled(), !c.NoFormatSelected);
+        EXPECT_EQ(Form.GroupBox1->title(), QString::fromUtf8(c.Caption));
+        EXPECT_EQ(Form.Button1->isEnabled(), c.OkEnabled);
+        EXPECT_EQ(Form.FormatValid, c.OkEnabled);
+        Form.Button2Click();
+    }
+}
+
+TEST_F(ConfigDialogTest, NoFormatKeepsTheEditTextAndSwitchingBackPreviewsIt) {
+    Form.FormShow();
+    EXPECT_EQ(Form.Edit1->text(), "%.12g");
+    QTest::mouseClick(Form.RadioButton2, Qt::LeftButton);
+    EXPECT_TRUE(Form.Edit1->isEnabled());
+    EXPECT_EQ(Form.GroupBox1->title(), "Format : 123.456789012");
+    QTest::mouseClick(Form.RadioButton1, Qt::LeftButton);
+    EXPECT_FALSE(Form.Edit1->isEnabled());
+    EXPECT_EQ(Form.Edit1->text(), "%.12g");
+    EXPECT_EQ(Form.GroupBox1->title(), "Format : 123.45678901234");
+}
+
+TEST_F(ConfigDialogTest, TypingChangesThePreviewButNotTheOkButton) {
+    Host.FormatString = QStringLiteral("%.3f");
+    Form.FormShow();
+    Form.Edit1->clear();
+    QTest::keyClicks(Form.Edit1, QStringLiteral("%.3d"));
+    EXPECT_EQ(Form.GroupBox1->title(), "Format : ");
+    EXPECT_FALSE(Form.FormatValid);
+    EXPECT_TRUE(Form.Button1->isEnabled());
+
+    // A click on the selected radio button makes OK follow the check again.
+    QTest::mouseClick(Form.RadioButton2, Qt::LeftButton);
+    EXPECT_FALSE(Form.Button1->isEnabled());
+    Form.Edit1->clear();
+    QTest::keyClicks(Form.Edit1, QStringLiteral("%.1f"));
+    EXPECT_EQ(Form.GroupBox1->title(), "Format : 123.5");
+    EXPECT_FALSE(Form.Button1->isEnabled());
+    QTest::mouseClick(Form.RadioButton2, Qt::LeftButton);
+    EXPECT_TRUE(Form.Button1->isEnabled());
+}
+
+TEST_F(ConfigDialogTest, OkStoresTheFormatTrimmedEvenWhenInvalid) {
+    const char* const typed[][2] = {
+        {"  %.3f  ", "%.3f"},
+        {"\t%.3d ", "%.3d"},
+        {"%.12g", "%.12g"},
+    };
+    for (const auto& [text, stored] : typed) {
+        SCOPED_TRACE(text);
+        Host.FormatString = QStringLiteral("%g");
+        Form.FormShow();
+        Form.Edit1->setText(QString::fromUtf8(text));
+        QTest::mouseClick(Form.Button1, Qt::LeftButton);
+        EXPECT_EQ(Host.FormatString, QString::fromUtf8(stored));
+    }
+}
+
+TEST_F(ConfigDialogTest, OkStoresNoFormatAndTheLogOptionAndMarksTheMacros) {
+    Host.FormatString = QStringLiteral("%.3f");
+    Host.DeleteLogAtStart = 1;
+    Form.FormShow();
+    EXPECT_TRUE(Form.CheckBox1->isChecked());
+    QTest::mouseClick(Form.RadioButton1, Qt::LeftButton);
+    QTest::mouseClick(Form.CheckBox1, Qt::LeftButton);
+    QTest::mouseClick(Form.Button1, Qt::LeftButton);
+    EXPECT_EQ(Host.FormatString, QString());
+    EXPECT_EQ(Host.DeleteLogAtStart, 0);
+    EXPECT_TRUE(Host.MacrosModified);
+
+    Form.FormShow();
+    EXPECT_FALSE(Form.CheckBox1->isChecked());
+    EXPECT_TRUE(Form.RadioButton1->isChecked());
+}
+
+TEST_F(ConfigDialogTest, CancelChangesNothing) {
+    Host.FormatString = QStringLiteral("%.3f");
+    Host.Macros = {{QStringLiteral("$A"), {QStringLiteral("1")}}};
+    const RMacroList before = Host.Macros;
+    Form.FormShow();
+    Form.Edit1->setText(QStringLiteral("%e"));
+    Form.CheckBox1->setChecked(false);
+    Form.ImportMacroFile(WriteFile("m.txt", "\\$A\n2\n\\END\n\\$B\n\\END\n"));
+    QTest::mouseClick(Form.Button2, Qt::LeftButton);
+    EXPECT_EQ(Host.FormatString, "%.3f");
+    EXPECT_EQ(Host.DeleteLogAtStart, 1);
+    EXPECT_EQ(Host.Macros, before);
+    EXPECT_FALSE(Host.MacrosModified);
+    EXPECT_TRUE(Form.WorkingMacros.isEmpty());
+
+    // The next showing starts again from the window's macros.
+    Form.FormShow();
+    EXPECT_TRUE(Form.Memo1->isHidden());
+    EXPECT_EQ(Form.WorkingMacros, before);
+}
+
+TEST_F(ConfigDialogTest, ImportInsertsThenReplacesUpperCased) {
+    const QString path = WriteFile("abc.txt", "\\$ab\r\n1+2\r\n\\end\r\n");
+    Form.FormShow();
+    EXPECT_TRUE(Form.Memo1->isHidden());
+    Form.ImportMacroFile(path);
+    EXPECT_FALSE(Form.Memo1->isHidden());
+    EXPECT_EQ(MemoLines(), QStringList{"$AB inserted"});
+    const RMacroList expected = {{QStringLiteral("$AB"), {QStringLiteral("1+2")}}};
+    EXPECT_EQ(Form.WorkingMacros, expected);
+
+    Form.ImportMacroFile(path);
+    EXPECT_EQ(MemoLines(), (QStringList{"$AB inserted", "$AB replaced"}));
+    EXPECT_EQ(Form.WorkingMacros, expected);
+
+    QTest::mouseClick(Form.Button1, Qt::LeftButton);
+    EXPECT_EQ(Host.Macros, expected);
+    EXPECT_TRUE(Host.MacrosModified);
+}
+
+TEST_F(ConfigDialogTest, ImportMergesByExactNameKeepingOrder) {
+    Host.Macros = {{QStringLiteral("$X"), {QStringLiteral("X=1")}},
+                   {QStringLiteral("$AB"), {QStringLiteral("OLD")}},
+                   {QStringLiteral("$ab"), {QStringLiteral("lower")}}};
+    Form.FormShow();
+    Form.ImportMacroFile(WriteFile("merge.txt", "notes before any block\n"
+                                                "\\$new\nA=1\n\\END\n"
+                                                "between blocks\n"
+                                                "\\$AB\nB=2\nC=3\n\\END\n"));
+    EXPECT_EQ(MemoLines(), (QStringList{"$NEW inserted", "$AB replaced"}));
+    const RMacroList expected = {{QStringLiteral("$X"), {QStringLiteral("X=1")}},
+                                 {QStringLiteral("$AB"), {"B=2", "C=3"}},
+                                 {QStringLiteral("$ab"), {QStringLiteral("lower")}},
+                                 {QStringLiteral("$NEW"), {QStringLiteral("A=1")}}};
+    QTest::mouseClick(Form.Button1, Qt::LeftButton);
+    EXPECT_EQ(Host.Macros, expected);
+}
+
+TEST_F(ConfigDialogTest, ImportFiltersEveryLineThroughTheDisplayCharacters) {
+    Form.FormShow();
+    Form.ImportMacroFile(WriteFile("filter.txt", "\xEF\xBB\xBF\\$a b\n"
+                                                 "x\t= caf\xC3\xA9 \n"
+                                                 "\n"
+                                                 "\\End\n"
+                                                 "\\$EMPTY\n\\END\n"
+                                                 "\\$TAIL\rr=1\rs=2"));
+    const RMacroList expected = {
+        {QStringLiteral("$A B"), {QStringLiteral("X*= CAF* "), QString()}},
+        {QStringLiteral("$EMPTY"), {}},
+        // A block that the end of the file cuts short keeps the lines read.
+        {QStringLiteral("$TAIL"), {QStringLiteral("R=1"), QStringLiteral("S=2")}},
+    };
+    EXPECT_EQ(Form.WorkingMacros, expected);
+    EXPECT_EQ(MemoLines(), (QStringList{"$A B inserted", "$EMPTY inserted", "$TAIL inserted"}));
+}
+
+TEST_F(ConfigDialogTest, ImportWithoutBlocksShowsTheEmptyListAndOkRewritesTheSameMacros) {
+    Host.Macros = {{QStringLiteral("$A"), {QStringLiteral("1")}}};
+    const RMacroList before = Host.Macros;
+    Form.FormShow();
+    Form.ImportMacroFile(WriteFile("none.txt", "$A\n\\END\njust text\n"));
+    EXPECT_FALSE(Form.Memo1->isHidden());
+    EXPECT_TRUE(MemoLines().isEmpty());
+    QTest::mouseClick(Form.Button1, Qt::LeftButton);
+    EXPECT_EQ(Host.Macros, before);
+    EXPECT_TRUE(Host.MacrosModified);
+}
+
+TEST_F(ConfigDialogTest, UnreadableImportShowsMacroLoadErrorAndChangesNothing) {
+    struct Case {
+        const char* Name;
+        QByteArray Bytes;
+        const char* Reason;
+    };
+    const Case cases[] = {
+        {"latin1.txt", QByteArray("\\$CAF\xE9\n1\n\\END\n"), "not UTF-8 text"},
+        {"cut.txt", QByteArray("\\$A\n\xC3"), "not UTF-8 text"},
+        {"binary.txt", QByteArray("\\$A\n1\n\\END\n\0\x01\x02", 15), "not a text file"},
+        {"missing.txt", QByteArray(), "does not exist"},
+        {"", QByteArray(), "a folder"}, // the test's folder itself
+    };
+    Host.Macros = {{QStringLiteral("$A"), {QStringLiteral("1")}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path =
+            c.Bytes.isEmpty() ? Folder.filePath(c.Name) : WriteFile(c.Name, c.Bytes);
+        Form.FormShow();
+        RMessageBoxAnswerer answerer;
+        Form.ImportMacroFile(path);
+        ASSERT_EQ(answerer.Texts.size(), 1);
+        EXPECT_TRUE(answerer.Texts.at(0).startsWith("Macro load error\n"))
+            << answerer.Texts.at(0).toStdString();
+        EXPECT_TRUE(answerer.Texts.at(0).contains(c.Reason)) << answerer.Texts.at(0).toStdString();
+        EXPECT_TRUE(Form.Memo1->isHidden());
+        EXPECT_EQ(Form.WorkingMacros, Host.Macros);
+        Form.Button2Click();
+    }
+}
+
+TEST_F(ConfigDialogTest, ImportRefusesAPipeWithoutWaitingForAWriter) {
+    const QString pipe = Folder.filePath("pipe.txt");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    Form.FormShow();
+    RMessageBoxAnswerer answerer;
+    Form.ImportMacroFile(pipe);
+    ASSERT_EQ(answerer.Texts.size(), 1);
+    EXPECT_TRUE(answerer.Texts.at(0).startsWith("Macro load error\n"));
+    EXPECT_TRUE(Form.Memo1->isHidden());
+}
+
+TEST_F(ConfigDialogTest, ImportButtonOpensAFileDialogWhoseChoiceIsImported) {
+    const QString path = WriteFile("chosen.txt", "\\$PICK\n7\n\\END\n");
+    Form.FormShow();
+    QTimer poll;
+    poll.setInterval(5);
+    bool typed = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || typed) {
+            return;
+        }
+        typed = true;
+        EXPECT_EQ(dialog->nameFilters(), QStringList{"Text file (*.TXT)"});
+        EXPECT_EQ(dialog->defaultSuffix(), "TXT");
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(edit, nullptr);
+        edit->setText(path);
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    poll.start();
+    QTest::mouseClick(Form.SpeedButton1, Qt::LeftButton);
+    EXPECT_TRUE(typed);
+    EXPECT_EQ(MemoLines(), QStringList{"$PICK inserted"});
+}
+
+TEST_F(ConfigDialogTest, ExecuteShowsModallyCentredOnTheWindow) {
+    QWidget window;
+    window.setGeometry(90, 150, 560, 250);
+    window.show();
+    TForm2 form(Host, &window);
+    Host.FormatString = QStringLiteral("%.3f");
+    QPoint centre;
+    const int result = RunModal(
+        form, [&] { return form.Execute(); },
+        [&] {
+            centre = form.frameGeometry().center();
+            EXPECT_EQ(form.GroupBox1->title(), "Format : 123.457");
+            QTest::keyClick(&form, Qt::Key_Escape);
+        });
+    EXPECT_EQ(result, QDialog::Rejected);
+    // Before its first showing a dialog has no frame to measure, so it may sit off by the
+    // frame's width.
+    EXPECT_LE((centre - window.frameGeometry().center()).manhattanLength(), 6);
+    EXPECT_FALSE(Host.MacrosModified);
+}
+
+} // namespace
