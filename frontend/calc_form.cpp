@@ -1,5 +1,9 @@
 #include "frontend/calc_form.h"
 
+#include "dialogs/about_dialog.h"
+#include "dialogs/array_dialog.h"
+#include "dialogs/config_dialog.h"
+#include "dialogs/error_dialog.h"
 #include "display/calc_panel.h"
 #include "engine/equation_eval.h"
 #include "frontend/answer_format.h"
@@ -8,6 +12,7 @@
 #include "frontend/data_folder.h"
 #include "frontend/key_layout.h"
 #include "frontend/log_file.h"
+#include "frontend/snapshot_file.h"
 #include "frontend/text_file.h"
 
 #include <QApplication>
@@ -89,6 +94,11 @@ TCalcForm::TCalcForm(const QString& dataFolder, QWidget* owner)
 
     LoadState();
 
+    Form2 = new TForm2(*this, this);
+    Form3 = new TForm3(*this, this);
+    Form5 = new TForm5(*this, this);
+    Form6 = new TForm6(*this, this);
+
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
                 if (state == Qt::ApplicationActive)
@@ -125,11 +135,11 @@ void TCalcForm::BuildKeys() {
     connect(KeyNamed(QStringLiteral("SpeedButton82")), &QAbstractButton::clicked, this,
             &TCalcForm::SpeedButton82Click);
     connect(KeyNamed(QStringLiteral("SpeedButton83")), &QAbstractButton::clicked, this,
-            &TCalcForm::ArraysRequested);
+            &TCalcForm::SpeedButton83Click);
     SpeedButton80 = KeyNamed(QStringLiteral("SpeedButton80"));
     SpeedButton81 = KeyNamed(QStringLiteral("SpeedButton81"));
-    connect(SpeedButton80, &QAbstractButton::clicked, this, &TCalcForm::ErrorDetailRequested);
-    connect(SpeedButton81, &QAbstractButton::clicked, this, &TCalcForm::ConfigurationRequested);
+    connect(SpeedButton80, &QAbstractButton::clicked, this, &TCalcForm::SpeedButton80Click);
+    connect(SpeedButton81, &QAbstractButton::clicked, this, &TCalcForm::SpeedButton81Click);
     SpeedButton80->setEnabled(false);
 }
 
@@ -382,6 +392,8 @@ void TCalcForm::StartMacro() {
     // Busy is set here, on the window's thread, so that no key handled after this line can
     // reach the evaluator while the thread runs.
     Busy = true;
+    // The array dialog would race the run for the arrays; its button rests until the end.
+    KeyNamed(QStringLiteral("SpeedButton83"))->setEnabled(false);
     QGuiApplication::setOverrideCursor(Qt::BusyCursor);
     CalcThread = new TEquCalc(*Evaluator, this, this);
     CalcThread->start();
@@ -391,6 +403,7 @@ void TCalcForm::CalculationFinished(TEquCalc& run) {
     Run.FormatString = State.Config.FormatString;
     ShowAnswer(Run.FinishMacro(run.RunResult, run.Fault));
     Busy = false;
+    KeyNamed(QStringLiteral("SpeedButton83"))->setEnabled(true);
     QGuiApplication::restoreOverrideCursor();
     if (CalcThread == &run)
         CalcThread = nullptr;
@@ -487,6 +500,26 @@ void TCalcForm::SpeedButton82Click() {
         ShowMessageBox(QStringLiteral("Manual.PDF open error"));
 }
 
+void TCalcForm::SpeedButton80Click() {
+    Form3->Execute();
+}
+
+void TCalcForm::SpeedButton81Click() {
+    Form2->Execute();
+}
+
+void TCalcForm::SpeedButton83Click() {
+    Form6->Execute();
+}
+
+void TCalcForm::FormDblClick() {
+    Form5->Execute();
+}
+
+int TCalcForm::ProgramVersionNumber() const {
+    return ::ProgramVersionNumber();
+}
+
 bool TCalcForm::Shutdown() {
     if (ShutdownDone)
         return true;
@@ -569,7 +602,7 @@ void TCalcForm::mouseReleaseEvent(QMouseEvent*) {
 
 void TCalcForm::mouseDoubleClickEvent(QMouseEvent*) {
     Dragging = false;
-    emit AboutRequested();
+    FormDblClick();
 }
 
 void TCalcForm::ApplicationEvents1Activate() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/dialog_host.h"
 #include "engine/calc_thread.h"
 #include "frontend/calculation_run.h"
 #include "frontend/saved_state.h"
@@ -12,6 +13,10 @@
 #include <vector>
 
 class RCalcKey;
+class TForm2;
+class TForm3;
+class TForm5;
+class TForm6;
 class RCalcPanel;
 class REquationEval;
 class QUrl;
@@ -23,7 +28,7 @@ class QUrl;
 //
 // Lines are calculated through RCalculationRun and the files go through LoadSavedState and
 // SaveSavedState, the same code zt9-calc uses, so both give the same answers, logs and files.
-class TCalcForm : public QWidget, public RCalculationHost {
+class TCalcForm : public QWidget, public RCalculationHost, public RDialogHost {
     Q_OBJECT
 
 public:
@@ -51,6 +56,10 @@ public:
     void SpeedButton70Click(); // OFF
     void SpeedButton73Click(); // HIDE
     void SpeedButton82Click(); // the manual
+    void SpeedButton80Click(); // "Error detail"
+    void SpeedButton81Click(); // "Configuration"
+    void SpeedButton83Click(); // array
+    void FormDblClick();       // About
     // The application as a whole became active or inactive: opaque, or faded.
     void ApplicationEvents1Activate();
     void ApplicationEvents1Deactivate();
@@ -84,12 +93,23 @@ public:
     // The answer and error code shown last, for the tests and the accessible description.
     double LastAnswer() const { return Run.LastAnswer; }
 
-signals:
-    // The dialog buttons and the double click; the window shows the dialogs it is given.
-    void ErrorDetailRequested();
-    void ConfigurationRequested();
-    void ArraysRequested();
-    void AboutRequested();
+    // The dialogs, created once with the window.
+    TForm2* Form2 = nullptr;
+    TForm3* Form3 = nullptr;
+    TForm5* Form5 = nullptr;
+    TForm6* Form6 = nullptr;
+
+    // --- What the dialogs reach of the window ---
+    REquationEval& EquationEval() override { return *Evaluator; }
+    RMacroList& MacroStore() override { return State.Macros; }
+    void SetMacrosModified() override { MacrosModified = true; }
+    QString GetFormatString() const override { return State.Config.FormatString; }
+    void SetFormatString(const QString& format) override { State.Config.FormatString = format; }
+    int GetDeleteLogAtStart() const override { return State.Config.DeleteLogAtStart; }
+    void SetDeleteLogAtStart(int deleteLog) override { State.Config.DeleteLogAtStart = deleteLog; }
+    bool IsBusy() const override { return Busy; }
+    void SetIgnoreNextMouseDown() override { IgnoreNextMouseDown = true; }
+    int ProgramVersionNumber() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,6 +1,10 @@
 // The calculator window driven as a user drives it: on-screen keys and the physical keyboard
 // in, display rows, answers, clipboard, log and data files out.
 
+#include "dialogs/about_dialog.h"
+#include "dialogs/array_dialog.h"
+#include "dialogs/config_dialog.h"
+#include "dialogs/error_dialog.h"
 #include "display/calc_panel.h"
 #include "engine/equation_eval.h"
 #include "frontend/body_picture.h"
@@ -18,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <memory>
@@ -581,15 +586,20 @@ TEST_F(CalcFormTest, FirstPaintRestoresASavedPlaceOnAScreen) {
     }
 }
 
-TEST_F(CalcFormTest, DragIgnoreAndAbout) {
+TEST_F(CalcFormTest, DoubleClickOpensAboutAndTheNextPressStartsNoDrag) {
     RTestForm& form = Start();
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    QSignalSpy about(&form, &TCalcForm::AboutRequested);
+    QWidget* opened = nullptr;
+    QTimer::singleShot(0, &form, [&opened] {
+        opened = QApplication::activeModalWidget();
+        if (opened != nullptr)
+            QTest::keyClick(opened, Qt::Key_Escape);
+    });
     QTest::mouseDClick(form.Display, Qt::LeftButton, {}, QPoint(50, 50));
-    EXPECT_EQ(about.count(), 1) << "a double click on the display reaches the window";
+    EXPECT_EQ(opened, static_cast<QWidget*>(form.Form5)) << "a double click on the display reaches the window";
+    EXPECT_TRUE(form.IgnoreNextMouseDown);
 
-    form.IgnoreNextMouseDown = true;
     QTest::mousePress(&form, Qt::LeftButton, {}, QPoint(300, 240));
     EXPECT_FALSE(form.IgnoreNextMouseDown);
     EXPECT_FALSE(form.Dragging);
@@ -599,6 +609,41 @@ TEST_F(CalcFormTest, DragIgnoreAndAbout) {
     EXPECT_TRUE(form.Dragging);
     QTest::mouseRelease(&form, Qt::LeftButton, {}, QPoint(300, 240));
     EXPECT_FALSE(form.Dragging);
+}
+
+TEST_F(CalcFormTest, DialogButtonsOpenTheirDialogs) {
+    RTestForm& form = Start();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    Do({"1/0", "{Enter}"});
+    const std::pair<const char*, QWidget*> buttons[] = {
+        {"SpeedButton81", form.Form2},
+        {"SpeedButton83", form.Form6},
+        {"SpeedButton80", form.Form3},
+    };
+    for (const auto& [name, dialog] : buttons) {
+        SCOPED_TRACE(name);
+        QWidget* opened = nullptr;
+        QTimer::singleShot(0, &form, [&opened] {
+            opened = QApplication::activeModalWidget();
+            if (opened != nullptr)
+                QTest::keyClick(opened, Qt::Key_Escape);
+        });
+        form.KeyNamed(name)->click();
+        EXPECT_EQ(opened, dialog);
+    }
+}
+
+TEST_F(CalcFormTest, ArrayButtonRestsWhileAMacroRuns) {
+    RTestForm& form = Start();
+    DefineMacro("$LOOP", {"I=0", "%WHILE:1", "I=I+1", "%WEND"});
+    Do({"$LOOP", "{Enter}"});
+    ASSERT_TRUE(form.Busy);
+    EXPECT_FALSE(form.KeyNamed("SpeedButton83")->isEnabled());
+    EXPECT_FALSE(form.SpeedButton80->isEnabled());
+    form.KeyNamed("SpeedButton70")->click();
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_TRUE(form.KeyNamed("SpeedButton83")->isEnabled());
 }
 
 TEST_F(CalcFormTest, OpacityFollowsTheApplicationState) {
