@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Drives the real calculator window on a private X server, as a user would with mouse and
-# keyboard, and checks what it shows, what it copies and the files it leaves behind.
+# keyboard, and checks what it shows, what it copies and the files it leaves behind: a typed
+# calculation, a macro defined in DEF mode, an endless macro broken with OFF, the data files
+# after OFF, the state and the window's place at the next start, dragging the window, and
+# another instance started while one runs.
 #
 # usage: window_e2e.sh PATH_TO_ZT9 [--screenshot OUT.png]
 #   --screenshot  also saves the window, showing a macro's answer, to OUT.png
@@ -147,8 +150,12 @@ running() { kill -0 "$zt9_pid" 2>/dev/null; }
 
 visible_windows() { xdotool search --onlyvisible --name '^ZT-9$' 2>/dev/null || true; }
 
-# The window is mapped at the top left corner: with no saved place the first paint moves it to
-# (0, 0), so from then on window and screen coordinates agree.
+# Where the window's top left corner is expected on the screen. With no saved place (X and Y
+# of 0) the first paint moves the window to (0, 0), so window and screen coordinates agree.
+origin_x=0
+origin_y=0
+
+# The window is mapped at the expected place.
 window_in_place() {
     if ! running; then
         local status=0
@@ -161,14 +168,15 @@ window_in_place() {
     [[ -n $id ]] || return 1
     xwininfo -id "$id" 2>/dev/null |
         awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
-             /Map State/ { m = $NF } END { exit !(x == 0 && y == 0 && m == "IsViewable") }' ||
+             /Map State/ { m = $NF }
+             END { exit !(x == ox && y == oy && m == "IsViewable") }' ox="$origin_x" oy="$origin_y" ||
         return 1
     window=$id
 }
 
 wait_for_window() {
     window=
-    wait_for "$start_deadline" "the ZT-9 window did not show at (0,0)" window_in_place
+    wait_for "$start_deadline" "the ZT-9 window did not show at ($origin_x,$origin_y)" window_in_place
     xdotool windowfocus --sync "$window" ||
         fail "the ZT-9 window could not take the keyboard focus"
 }
@@ -186,7 +194,18 @@ declare -A keys=(
 click() {
     local left top width height
     read -r left top width height <<<"${keys[$1]}"
-    xdotool mousemove $((left + width / 2)) $((top + height / 2)) click 1
+    xdotool mousemove $((origin_x + left + width / 2)) $((origin_y + top + height / 2)) click 1
+}
+
+# Drags the window by a point of it (window coordinates) over a distance, with the left button.
+drag() {
+    local x=$((origin_x + $1)) y=$((origin_y + $2)) dx=$3 dy=$4
+    xdotool mousemove "$x" "$y" mousedown 1 mousemove $((x + dx / 2)) $((y + dy / 2)) \
+        mousemove $((x + dx)) $((y + dy)) mouseup 1
+    origin_x=$((origin_x + dx))
+    origin_y=$((origin_y + dy))
+    wait_for "$step_deadline" "dragging at ($1,$2) did not move the window to ($origin_x,$origin_y)" \
+        window_in_place
 }
 
 type_text() { xdotool type --delay 40 -- "$1"; }
@@ -350,11 +369,15 @@ if log_has 'Compiling $LOOP'; then
     fail "the log of the previous session was not deleted at start"
 fi
 
+step "the window is dragged by its display and by its face"
+drag 200 50 60 40
+drag 450 105 40 60
+
 step "another instance started meanwhile leaves one window and touches no file"
 before=$(folder_state)
 started=$SECONDS
 status=0
-QT_QPA_PLATFORM=xcb timeout "$start_deadline" "$zt9" 2>"$scratch/zt9-third.err" >/dev/null ||
+QT_QPA_PLATFORM=xcb timeout "$start_deadline" "$zt9" 2>"$scratch/zt9-other.err" >/dev/null ||
     status=$?
 ((status != 124)) || fail "the other instance did not exit within ${start_deadline} s"
 ((status == 0)) || fail "the other instance exited with status $status"
@@ -365,7 +388,7 @@ windows=$(visible_windows | wc -l)
     fail "the other instance changed the data folder: $(diff <(echo "$before") <(folder_state))"
 running || fail "the running instance ended when another was started"
 
-step "the running instance still answers, then OFF ends it"
+step "the running instance still answers, then OFF saves its place"
 xdotool windowfocus --sync "$window" || fail "the window could not take the focus again"
 type_text '2+2'
 press_return
@@ -375,5 +398,12 @@ expect_exit "zt9 did not exit after OFF"
 if [[ $(plain "$data/ZT.LOG" | tail -n 1) != *' End' ]]; then
     fail "the second session's log does not end with its end line"
 fi
+expect_file CONFIG.DAT '\xef\xbb\xbfX,100\r\nY,100\r\nFORMAT,\r\nLOG,1\r\n'
+
+step "the next start puts the window back at its saved place"
+launch third
+wait_for_window
+click OFF
+expect_exit "zt9 did not exit after OFF"
 
 echo "PASS: window end to end"
