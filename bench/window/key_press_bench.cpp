@@ -9,10 +9,13 @@
 #include "frontend/calc_key.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -25,6 +28,10 @@ struct RWindow {
     std::unique_ptr<TCalcForm> Form;
 };
 
+bool IsExposed(const QWidget& widget) {
+    return widget.windowHandle() != nullptr && widget.windowHandle()->isExposed();
+}
+
 // One window for the whole run, shown so that repaint() really paints. Its data folder is a
 // temporary one, so that no user file is read or written.
 TCalcForm& Form() {
@@ -32,7 +39,15 @@ TCalcForm& Form() {
         RWindow made;
         made.Form = std::make_unique<TCalcForm>(made.Data.path() + QStringLiteral("/"));
         made.Form->show();
-        QApplication::processEvents();
+        // On a real X server the window is exposed a moment after show(); until then repaint()
+        // paints nothing and the figures would flatter.
+        QDeadlineTimer deadline(10000);
+        while (!IsExposed(*made.Form) && !deadline.hasExpired())
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (!IsExposed(*made.Form)) {
+            std::fprintf(stderr, "key_press_bench: the window was never exposed\n");
+            std::exit(1);
+        }
         return made;
     }();
     return *window.Form;
