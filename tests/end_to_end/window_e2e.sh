@@ -2,8 +2,8 @@
 # Drives the real calculator window on a private X server, as a user would with mouse and
 # keyboard, and checks what it shows, what it copies and the files it leaves behind: a typed
 # calculation, a macro defined in DEF mode, an endless macro broken with OFF, the data files
-# after OFF, the state and the window's place at the next start, dragging the window, and
-# another instance started while one runs.
+# after OFF, the state and the window's place at the next start, dragging the window, another
+# instance started while one runs, and SIGTERM at the end of the session.
 #
 # usage: window_e2e.sh PATH_TO_ZT9 [--screenshot OUT.png]
 #   --screenshot  also saves the window, showing a macro's answer, to OUT.png
@@ -403,7 +403,16 @@ expect_file CONFIG.DAT '\xef\xbb\xbfX,100\r\nY,100\r\nFORMAT,\r\nLOG,1\r\n'
 step "the next start puts the window back at its saved place"
 launch third
 wait_for_window
-click OFF
-expect_exit "zt9 did not exit after OFF"
+
+step "the end of the session (SIGTERM) saves like OFF"
+type_text 'Z=5'
+press_return
+wait_for "$step_deadline" "no 'Answer: 5' after Z=5" log_has 'Answer: 5'
+kill -TERM "$zt9_pid"
+expect_exit "zt9 did not exit after SIGTERM"
+plain "$data/SNAPSHOT.DAT" | grep -qxF 'Z,5' || fail "SIGTERM did not save the variable Z"
+if [[ $(plain "$data/ZT.LOG" | tail -n 1) != *' End' ]]; then
+    fail "the log does not end with an end line after SIGTERM"
+fi
 
 echo "PASS: window end to end"
