@@ -34,7 +34,7 @@ done
     echo "FAIL: $zt9 is not an executable" >&2
     exit 1
 }
-for tool in Xvfb xdotool xclip xwininfo xdpyinfo import md5sum; do
+for tool in Xvfb xdotool xclip xwininfo xdpyinfo xprop import convert md5sum; do
     command -v "$tool" >/dev/null || {
         echo "FAIL: $tool is missing (scripts/install-deps.sh installs it)" >&2
         exit 1
@@ -208,6 +208,16 @@ drag() {
         window_in_place
 }
 
+# _NET_WM_WINDOW_OPACITY of the window in hexadecimal; a window without it is opaque.
+opacity() {
+    local value
+    value=$(xprop -id "$window" -notype 32c _NET_WM_WINDOW_OPACITY 2>/dev/null |
+        sed -n 's/^_NET_WM_WINDOW_OPACITY = \([0-9]*\)$/\1/p')
+    printf '0x%08x' "${value:-4294967295}"
+}
+
+opacity_is() { [[ $(opacity) == "$1" ]]; }
+
 type_text() { xdotool type --delay 40 -- "$1"; }
 press_return() { xdotool key Return; }
 
@@ -368,6 +378,14 @@ wait_for "$step_deadline" "the saved variables did not come back (no 'Answer: 14
 if log_has 'Compiling $LOOP'; then
     fail "the log of the previous session was not deleted at start"
 fi
+
+step "the window turns translucent while another window has the focus"
+xdotool windowfocus "$(xwininfo -root | awk '/Window id:/ { print $4 }')"
+wait_for "$step_deadline" "the window's opacity is not 100/255 after it lost the focus" \
+    opacity_is 0x64646464
+xdotool windowfocus --sync "$window" || fail "the window could not take the focus again"
+wait_for "$step_deadline" "the window is not opaque again after it got the focus back" \
+    opacity_is 0xffffffff
 
 step "the window is dragged by its display and by its face"
 drag 200 50 60 40
