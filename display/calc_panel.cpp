@@ -13,6 +13,7 @@
 #include <QRectF>
 #include <QtMath>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -199,17 +200,20 @@ void RCalcPanel::BuildDotPaths() {
     const double gx = ColumnPitch * 0.125;
     const double gy = RowPitch * 0.1;
     const double d = std::min(gx, gy);
-    const auto addDot = [d](QPainterPath& path, double left, double top) {
-        // Flattened once here rather than at every fill; 12 chords keep the edge within
-        // four hundredths of a pixel of the circle.
-        const double r = 0.5 * d;
+    // Flattened once here rather than at every fill; 12 chords keep the edge within four
+    // hundredths of a pixel of the circle. Every dot has the same rim, so it is computed once.
+    const double r = 0.5 * d;
+    std::array<QPointF, DotChords + 1> rim;
+    for (int k = 0; k <= DotChords; ++k) {
+        const double angle = qDegreesToRadians(DotSweep * k / DotChords);
+        rim[static_cast<std::size_t>(k)] = QPointF(r * std::cos(angle), -r * std::sin(angle));
+    }
+    QPolygonF pie(DotChords + 2);
+    const auto addDot = [r, &rim, &pie](QPainterPath& path, double left, double top) {
         const QPointF centre(left + r, top + r);
-        QPolygonF pie;
-        pie << centre;
-        for (int k = 0; k <= DotChords; ++k) {
-            const double angle = qDegreesToRadians(DotSweep * k / DotChords);
-            pie << centre + QPointF(r * std::cos(angle), -r * std::sin(angle));
-        }
+        pie[0] = centre;
+        for (int k = 0; k <= DotChords; ++k)
+            pie[k + 1] = centre + rim[static_cast<std::size_t>(k)];
         path.addPolygon(pie);
         path.closeSubpath();
     };

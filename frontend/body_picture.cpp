@@ -1,5 +1,6 @@
 #include "frontend/body_picture.h"
 
+#include "display/dot_font.h"
 #include "frontend/key_layout.h"
 
 #include <QLinearGradient>
@@ -72,46 +73,61 @@ void PaintWell(QPainter& painter, const QRect& key) {
                      QPointF(well.right() - 4, well.bottom() + 0.5));
 }
 
-void PaintText(QPainter& painter, const QPointF& at, const QString& text, const QFont& font,
-               const QColor& colour, qreal spacing = 0) {
-    QFont spaced = font;
-    if (spacing != 0)
-        spaced.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
-    painter.setFont(spaced);
-    painter.setPen(colour);
-    painter.drawText(at, text);
+// Lettering of the face in the display's own dot font: it suits a dot-matrix machine, stays
+// crisp at any scale, and needs no font engine of its own, which would cost a noticeable part
+// of the start-up for a few words.
+QPainterPath DotLettering(const QString& text, QPointF topLeft, qreal pitch, qreal dot,
+                          int spacing) {
+    QPainterPath path;
+    qreal x = topLeft.x();
+    for (const QChar ch : text) {
+        const int code = ch.unicode();
+        if (code >= FirstGlyphCode && code < FirstGlyphCode + GlyphCount) {
+            const RGlyph& glyph = DotFont[static_cast<std::size_t>(code - FirstGlyphCode)];
+            for (int column = 0; column < 7; ++column) {
+                for (int row = 0; row < 8; ++row) {
+                    if ((glyph[static_cast<std::size_t>(column)] >> row) & 1)
+                        path.addRect(
+                            QRectF(x + column * pitch, topLeft.y() + row * pitch, dot, dot));
+                }
+            }
+        }
+        x += (6 + spacing) * pitch;
+    }
+    return path;
 }
 
-QFont FaceFont(int pixelSize, QFont::Weight weight) {
-    QFont font;
-    font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("sans-serif")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
+void PaintLettering(QPainter& painter, const QString& text, QPointF topLeft, qreal pitch, qreal dot,
+                    const QColor& colour, qreal slant = 0, int spacing = 0) {
+    painter.save();
+    if (slant != 0) {
+        // Sheared about the text's baseline, so the letters lean without moving.
+        const qreal baseline = topLeft.y() + 7 * pitch;
+        painter.translate(0, baseline);
+        painter.shear(-slant, 0);
+        painter.translate(0, -baseline);
+    }
+    painter.fillPath(DotLettering(text, topLeft, pitch, dot, spacing), colour);
+    painter.restore();
 }
 
 void PaintNameplate(QPainter& painter) {
     // The space between the display and the OFF and HIDE keys.
-    PaintText(painter, QPointF(418, 21), QStringLiteral("NUMERANT"), FaceFont(9, QFont::Bold),
-              Engraving, 1.6);
-    QFont model = FaceFont(22, QFont::Black);
-    model.setItalic(true);
-    PaintText(painter, QPointF(417, 50), QStringLiteral("ZT-9"), model, QColor(236, 238, 242));
-    painter.fillRect(QRectF(419, 55, 90, 2), Accent);
-    PaintText(painter, QPointF(418, 66), QStringLiteral("PROGRAMMABLE"), FaceFont(7, QFont::Bold),
-              Engraving, 0.9);
-
-    // Small labels of the dialog buttons' row.
+    PaintLettering(painter, QStringLiteral("NUMERANT"), QPointF(419, 14), 1.0, 1.0, Engraving, 0,
+                   2);
+    PaintLettering(painter, QStringLiteral("ZT-9"), QPointF(421, 27), 3.5, 3.2,
+                   QColor(236, 238, 242), 0.18);
+    painter.fillRect(QRectF(419, 55, 92, 2), Accent);
+    PaintLettering(painter, QStringLiteral("PROGRAMMABLE"), QPointF(419, 61), 1.0, 1.0, Engraving,
+                   0, 1);
     painter.fillRect(QRectF(433, 95, 109, 1), QColor(255, 255, 255, 24));
 }
 
 void PaintFooter(QPainter& painter) {
-    const QFont small = FaceFont(7, QFont::Bold);
-    PaintText(painter, QPointF(12, 245), QStringLiteral("DOT-MATRIX 3\u00d724"), small, Engraving,
-              0.8);
-    PaintText(painter, QPointF(444, 245), QStringLiteral("MACRO LANGUAGE"), small, Engraving, 0.8);
+    PaintLettering(painter, QStringLiteral("DOT-MATRIX 3X24"), QPointF(12, 238), 1.0, 1.0,
+                   Engraving);
+    PaintLettering(painter, QStringLiteral("MACRO LANGUAGE"), QPointF(456, 238), 1.0, 1.0,
+                   Engraving);
     // Grille lines left of the space bar, as over a tiny speaker.
     painter.setPen(QPen(QColor(0, 0, 0, 150), 1.0));
     for (int i = 0; i < 5; ++i) {
@@ -139,7 +155,6 @@ QFont CaptionFont() {
 void PaintCalculatorBody(QPainter& painter, const QRect& displayPlace) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
     PaintCase(painter);
     PaintBezel(painter, displayPlace);
     for (const RKeyDef& key : CalculatorKeys())

@@ -28,6 +28,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
 #include <QWindow>
 
@@ -93,11 +94,6 @@ TCalcForm::TCalcForm(const QString& dataFolder, QWidget* owner)
         move(screen->availableGeometry().center() - rect().center());
 
     LoadState();
-
-    Form2 = new TForm2(*this, this);
-    Form3 = new TForm3(*this, this);
-    Form5 = new TForm5(*this, this);
-    Form6 = new TForm6(*this, this);
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
@@ -500,19 +496,32 @@ void TCalcForm::SpeedButton82Click() {
         ShowMessageBox(QStringLiteral("Manual.PDF open error"));
 }
 
+void TCalcForm::CreateDialogs() {
+    if (Form2 != nullptr)
+        return;
+    Form2 = new TForm2(*this, this);
+    Form3 = new TForm3(*this, this);
+    Form5 = new TForm5(*this, this);
+    Form6 = new TForm6(*this, this);
+}
+
 void TCalcForm::SpeedButton80Click() {
+    CreateDialogs();
     Form3->Execute();
 }
 
 void TCalcForm::SpeedButton81Click() {
+    CreateDialogs();
     Form2->Execute();
 }
 
 void TCalcForm::SpeedButton83Click() {
+    CreateDialogs();
     Form6->Execute();
 }
 
 void TCalcForm::FormDblClick() {
+    CreateDialogs();
     Form5->Execute();
 }
 
@@ -572,6 +581,9 @@ void TCalcForm::paintEvent(QPaintEvent*) {
 
     if (RestorePositionPending) {
         RestorePositionPending = false;
+        // The dialogs, the file dialog among them, take as long to build as the window
+        // itself: they are made right after the first frame is on the screen.
+        QTimer::singleShot(0, this, &TCalcForm::CreateDialogs);
         const QPoint saved(State.Config.SavedLeft, State.Config.SavedTop);
         if (QGuiApplication::screenAt(saved) != nullptr)
             move(saved);

@@ -93,7 +93,9 @@ public:
     // The answer and error code shown last, for the tests and the accessible description.
     double LastAnswer() const { return Run.LastAnswer; }
 
-    // The dialogs, created once with the window.
+    // The dialogs, created once, just after the window's first frame (or at their first use,
+    // should that come earlier).
+    void CreateDialogs();
     TForm2* Form2 = nullptr;
     TForm3* Form3 = nullptr;
     TForm5* Form5 = nullptr;

@@ -2,9 +2,11 @@
 
 #include "frontend/body_picture.h"
 
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPixmapCache>
+#include <QtMath>
 
 namespace {
 
@@ -34,6 +36,11 @@ RKeyColours ColoursOf(RKeyRole role) {
 }
 
 const QColor LatchedCaption(255, 196, 70);
+
+// The cap stands on its skirt, two pixels high at the front; pressed, it sinks by one.
+QRectF CapOf(const QRectF& outer, bool pressed) {
+    return outer.adjusted(1.0, pressed ? 1.5 : 0.5, -1.0, pressed ? -1.0 : -2.0);
+}
 
 } // namespace
 
@@ -76,25 +83,39 @@ QSize RCalcKey::sizeHint() const {
     return size();
 }
 
-void RCalcKey::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
+namespace {
 
-    const RKeyColours colours = ColoursOf(KeyRole);
-    const bool pressed = isDown();
-    const bool lit = underMouse() && isEnabled() && !pressed;
-    const QRectF outer = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const qreal radius = KeyRole == RKeyRole::Small ? 3.0 : 3.5;
+// The cap of a key without its caption. Most keys share a role and a size, so the window's
+// first frame draws a dozen faces instead of one per key.
+QPixmap KeyFace(RKeyRole role, QSize size, bool pressed, bool lit, qreal ratio) {
+    const QString cacheKey = QStringLiteral("zt9-key-%1-%2x%3-%4%5-%6")
+                                 .arg(static_cast<int>(role))
+                                 .arg(size.width())
+                                 .arg(size.height())
+                                 .arg(pressed)
+                                 .arg(lit)
+                                 .arg(ratio);
+    QPixmap face;
+    if (QPixmapCache::find(cacheKey, &face))
+        return face;
+
+    face = QPixmap(QSize(qCeil(size.width() * ratio), qCeil(size.height() * ratio)));
+    face.setDevicePixelRatio(ratio);
+    face.fill(Qt::transparent);
+    QPainter painter(&face);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+
+    const RKeyColours colours = ColoursOf(role);
+    const QRectF outer = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal radius = role == RKeyRole::Small ? 3.0 : 3.5;
 
     // The key's skirt: darker sides and a shadow below the cap; pressed keys sink into it.
-    QPainterPath skirt;
-    skirt.addRoundedRect(outer, radius, radius);
-    painter.fillPath(skirt, colours.Bottom.darker(pressed ? 150 : 175));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colours.Bottom.darker(pressed ? 150 : 175));
+    painter.drawRoundedRect(outer, radius, radius);
 
-    const qreal drop = pressed ? 1.0 : 2.0;
-    const QRectF cap = outer.adjusted(1.0, pressed ? 1.5 : 0.5, -1.0, -drop);
-    QLinearGradient face(cap.topLeft(), cap.bottomLeft());
+    const QRectF cap = CapOf(outer, pressed);
+    QLinearGradient shade(cap.topLeft(), cap.bottomLeft());
     QColor top = colours.Top;
     QColor bottom = colours.Bottom;
     if (pressed) {
@@ -104,33 +125,48 @@ void RCalcKey::paintEvent(QPaintEvent*) {
         top = top.lighter(112);
         bottom = bottom.lighter(108);
     }
-    face.setColorAt(0.0, top);
-    face.setColorAt(1.0, bottom);
-    QPainterPath capPath;
-    capPath.addRoundedRect(cap, radius - 0.5, radius - 0.5);
-    painter.fillPath(capPath, face);
+    shade.setColorAt(0.0, top);
+    shade.setColorAt(1.0, bottom);
+    painter.setBrush(shade);
+    painter.drawRoundedRect(cap, radius - 0.5, radius - 0.5);
 
     // A thin light rim along the top edge of the cap reads as a moulded edge catching light.
-    painter.save();
-    painter.setClipPath(capPath);
     painter.setPen(QPen(QColor(255, 255, 255, pressed ? 25 : 60), 1.0));
     painter.drawLine(QPointF(cap.left() + radius, cap.top() + 0.5),
                      QPointF(cap.right() - radius, cap.top() + 0.5));
-    painter.restore();
+    painter.end();
 
+    QPixmapCache::insert(cacheKey, face);
+    return face;
+}
+
+} // namespace
+
+void RCalcKey::paintEvent(QPaintEvent*) {
+    const bool pressed = isDown();
+    const bool lit = underMouse() && isEnabled() && !pressed;
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, KeyFace(KeyRole, size(), pressed, lit, devicePixelRatioF()));
+
+    const QRectF cap = CapOf(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), pressed);
     if (!Picture.isNull()) {
         const QSizeF size = Picture.deviceIndependentSize();
         const QPointF at(cap.center().x() - size.width() / 2, cap.center().y() - size.height() / 2);
         painter.setOpacity(isEnabled() ? 1.0 : 0.4);
         painter.drawPixmap(at, Picture);
-        painter.setOpacity(1.0);
         return;
     }
 
-    QColor captionColour = Latched ? LatchedCaption : colours.Caption;
+    QColor captionColour = Latched ? LatchedCaption : ColoursOf(KeyRole).Caption;
     if (!isEnabled())
         captionColour.setAlpha(90);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setPen(captionColour);
+    // Placed by the font's metrics rather than by alignment flags, which lay the text out
+    // through the slower general text path on every paint of every key.
+    const QFontMetricsF metrics(font());
+    const QPointF baseline(cap.center().x() - metrics.horizontalAdvance(KeyCaption) / 2,
+                           cap.center().y() + (metrics.ascent() - metrics.descent()) / 2 - 0.25);
     painter.setFont(font());
-    painter.drawText(cap.adjusted(0, 0, 0, -0.5), Qt::AlignCenter, KeyCaption);
+    painter.drawText(baseline, KeyCaption);
 }
