@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -597,7 +598,8 @@ TEST_F(CalcFormTest, DoubleClickOpensAboutAndTheNextPressStartsNoDrag) {
             QTest::keyClick(opened, Qt::Key_Escape);
     });
     QTest::mouseDClick(form.Display, Qt::LeftButton, {}, QPoint(50, 50));
-    EXPECT_EQ(opened, static_cast<QWidget*>(form.Form5)) << "a double click on the display reaches the window";
+    EXPECT_EQ(opened, static_cast<QWidget*>(form.Form5))
+        << "a double click on the display reaches the window";
     EXPECT_TRUE(form.IgnoreNextMouseDown);
 
     QTest::mousePress(&form, Qt::LeftButton, {}, QPoint(300, 240));
@@ -616,10 +618,11 @@ TEST_F(CalcFormTest, DialogButtonsOpenTheirDialogs) {
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     Do({"1/0", "{Enter}"});
-    const std::pair<const char*, QWidget*> buttons[] = {
-        {"SpeedButton81", form.Form2},
-        {"SpeedButton83", form.Form6},
-        {"SpeedButton80", form.Form3},
+    // The dialogs may not exist before their first use.
+    const std::pair<const char*, std::function<QWidget*()>> buttons[] = {
+        {"SpeedButton81", [&form] { return static_cast<QWidget*>(form.Form2); }},
+        {"SpeedButton83", [&form] { return static_cast<QWidget*>(form.Form6); }},
+        {"SpeedButton80", [&form] { return static_cast<QWidget*>(form.Form3); }},
     };
     for (const auto& [name, dialog] : buttons) {
         SCOPED_TRACE(name);
@@ -630,7 +633,8 @@ TEST_F(CalcFormTest, DialogButtonsOpenTheirDialogs) {
                 QTest::keyClick(opened, Qt::Key_Escape);
         });
         form.KeyNamed(name)->click();
-        EXPECT_EQ(opened, dialog);
+        EXPECT_NE(opened, nullptr);
+        EXPECT_EQ(opened, dialog());
     }
 }
 
