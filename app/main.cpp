@@ -4,8 +4,12 @@
 #include "frontend/session_end.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
 #include <QSessionManager>
+#include <QTimer>
 #include <exception>
 
 namespace {
@@ -17,6 +21,22 @@ void PreferX11OnWayland() {
         return;
     if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && qEnvironmentVariableIsSet("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+// The window's own face, shrunk, is its icon on the task bar and in the About box, unless
+// the desktop's icon theme has the installed one.
+QIcon WindowIcon(QWidget& window) {
+    const QIcon themed = QIcon::fromTheme(QStringLiteral("zt9"));
+    if (!themed.isNull())
+        return themed;
+    constexpr int Side = 64;
+    QPixmap face = window.grab().scaledToWidth(Side, Qt::SmoothTransformation);
+    QPixmap square(Side, Side);
+    square.fill(Qt::transparent);
+    QPainter painter(&square);
+    painter.drawPixmap(0, (Side - face.height()) / 2, face);
+    painter.end();
+    return QIcon(square);
 }
 
 void ShowStartError(const QString& message) {
@@ -52,6 +72,7 @@ int main(int argc, char** argv) {
                          [&form](QSessionManager&) { form.Shutdown(); });
 
         form.show();
+        QTimer::singleShot(0, &form, [&form] { QApplication::setWindowIcon(WindowIcon(form)); });
         QApplication::exec();
     } catch (const std::exception& error) {
         ShowStartError(QString::fromUtf8(error.what()));
