@@ -21,6 +21,10 @@ public:
     // A line abandoned with Ctrl-C comes back empty.
     std::optional<QString> ReadLine();
 
+    // Ctrl-C at the prompt: makes the waiting ReadLine give up its line. Safe in a signal
+    // handler.
+    static void NoteInterrupt();
+
     // Adds a non-blank line to the history and writes the history file at once, so that a
     // session ended by a signal keeps what was typed.
     void Remember(const QString& line);

@@ -128,7 +128,7 @@ std::optional<Options> ParseOptions(const QStringList& arguments, Request& reque
     return options;
 }
 
-// Ctrl-C: a running macro gets a break request; at the prompt the read is interrupted;
+// Ctrl-C: a running macro gets a break request; at the prompt the line is dropped;
 // otherwise the command ends as usual.
 std::atomic<std::int32_t>* BreakWord = nullptr;
 volatile std::sig_atomic_t LineRunning = 0;
@@ -142,8 +142,10 @@ extern "C" void OnInterrupt(int signalNumber) {
         BreakWord->store(1, std::memory_order_relaxed);
         return;
     }
-    if (PromptWaiting != 0)
+    if (PromptWaiting != 0) {
+        RLineEditor::NoteInterrupt();
         return;
+    }
     std::signal(signalNumber, SIG_DFL);
     std::raise(signalNumber);
 }
@@ -228,15 +230,6 @@ private:
     const Options& Opts;
 };
 
-// Without SA_RESTART, so that Ctrl-C interrupts the prompt's read instead of waiting in it.
-void InstallPromptInterrupt() {
-    struct sigaction action = {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;
-    sigaction(SIGINT, &action, nullptr);
-}
-
 void RunPrompt(RCalculator& calculator, const QString& dataFolder) {
     RLineEditor editor(dataFolder.isEmpty() ? QString() : dataFolder + HistoryFileName);
     for (;;) {
@@ -283,15 +276,13 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    std::signal(SIGINT, OnInterrupt);
     if (options->LinesGiven) {
-        std::signal(SIGINT, OnInterrupt);
         for (const QString& line : options->Lines)
             calculator.Calculate(line);
     } else if (::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1) {
-        InstallPromptInterrupt();
         RunPrompt(calculator, options->DataFolder);
     } else {
-        std::signal(SIGINT, OnInterrupt);
         std::string bytes;
         while (std::getline(std::cin, bytes)) {
             if (!bytes.empty() && bytes.back() == '\r')
