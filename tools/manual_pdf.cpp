@@ -10,6 +10,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTemporaryDir>
 #include <QTextDocument>
 #include <cstdio>
 
@@ -63,9 +64,13 @@ bool WritePdf(QTextDocument& document, const QString& path) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // A build machine has no display; the offscreen platform still has the fonts.
+    // A build machine has no display; the offscreen platform still has the fonts. Nor may
+    // it have a session's runtime folder, which Qt asks for and warns about.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir runtimeFolder;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtimeFolder.isValid())
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeFolder.path()));
     QGuiApplication application(argc, argv);
     const QStringList arguments = QGuiApplication::arguments();
     if (arguments.size() != 3) {
