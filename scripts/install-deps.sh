@@ -7,6 +7,8 @@ packages=(
     qt6-base-dev libgtest-dev libbenchmark-dev cmake ninja-build g++ clang libclang-rt-14-dev
     clang-format fonts-dejavu-core xvfb xauth xdotool imagemagick x11-utils xclip xdg-utils
     lua5.4 valgrind locales
+    libedit-dev desktop-file-utils appstream lintian poppler-utils dpkg-dev fakeroot file
+    groff-base man-db
 )
 
 missing=()

@@ -10,6 +10,8 @@
 #include "frontend/saved_state.h"
 #include "frontend/snapshot_file.h"
 #include "frontend/text_file.h"
+#include "tools/line_editor.h"
+#include "zt9_version.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,6 +24,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -29,7 +32,9 @@ const char* const UsageText =
     "usage: zt9-calc [--data DIR] [--format FMT] [--messages] [--save] [--] [LINE...]\n"
     "\n"
     "Calculates each LINE, or each line of standard input when no LINE is given, as the\n"
-    "calculator's enter key does, and prints the text its answer row would show.\n"
+    "calculator's enter key does, and prints the text its answer row would show. On a\n"
+    "terminal with no LINE it prompts for lines, with line editing and a history kept in\n"
+    "the data folder; Ctrl-D ends.\n"
     "\n"
     "  --data DIR    data folder with SNAPSHOT.DAT, MACRO.DAT and CONFIG.DAT\n"
     "                (default: the documents folder followed by NUMERANT/)\n"
@@ -38,8 +43,21 @@ const char* const UsageText =
     "  --messages    print the evaluator's messages after each answer, each behind '| '\n"
     "  --save        write SNAPSHOT.DAT back to the data folder at the end\n"
     "  --help        show this text\n"
+    "  --version     show the version\n"
     "\n"
-    "Ctrl-C stops a running macro (its line shows BREAK); at any other time it ends the command.\n";
+    "Ctrl-C stops a running macro (its line shows BREAK); at the prompt it drops the line\n"
+    "typed so far; at any other time it ends the command.\n";
+
+// The history of the interactive prompt, in the data folder.
+const QString HistoryFileName = QStringLiteral("CALC_HISTORY.TXT");
+
+enum class Request { Calculate, Help, Version };
+
+// The options without a value.
+bool IsKnownFlag(const QString& name) {
+    return name == QStringLiteral("--messages") || name == QStringLiteral("--save") ||
+           name == QStringLiteral("--help") || name == QStringLiteral("--version");
+}
 
 struct Options {
     QString DataFolder;
@@ -50,8 +68,10 @@ struct Options {
     bool LinesGiven = false;
 };
 
-// Reads the options; anything that is not an option, "-5+3" included, is a line.
-std::optional<Options> ParseOptions(const QStringList& arguments, bool& help) {
+// Reads the options; anything that is not an option, "-5+3" included, is a line. A refusal
+// gives its reason in error.
+std::optional<Options> ParseOptions(const QStringList& arguments, Request& request,
+                                    QString& error) {
     Options options;
     options.DataFolder = DefaultDataFolder();
     bool optionsEnded = false;
@@ -59,7 +79,7 @@ std::optional<Options> ParseOptions(const QStringList& arguments, bool& help) {
         const QString& argument = arguments.at(i);
         if (optionsEnded || !argument.startsWith(QStringLiteral("--"))) {
             if (argument == QStringLiteral("-h")) {
-                help = true;
+                request = Request::Help;
                 return options;
             }
             options.Lines.append(argument);
@@ -81,9 +101,11 @@ std::optional<Options> ParseOptions(const QStringList& arguments, bool& help) {
             } else if (i + 1 < arguments.size()) {
                 value = arguments.at(++i);
             } else {
+                error = QStringLiteral("option %1 needs a value").arg(name);
                 return std::nullopt;
             }
-        } else if (equals >= 0) {
+        } else if (equals >= 0 && IsKnownFlag(name)) {
+            error = QStringLiteral("option %1 takes no value").arg(name);
             return std::nullopt;
         }
         if (name == QStringLiteral("--data")) {
@@ -95,17 +117,22 @@ std::optional<Options> ParseOptions(const QStringList& arguments, bool& help) {
         } else if (name == QStringLiteral("--save")) {
             options.Save = true;
         } else if (name == QStringLiteral("--help")) {
-            help = true;
+            request = Request::Help;
+        } else if (name == QStringLiteral("--version")) {
+            request = Request::Version;
         } else {
+            error = QStringLiteral("unknown option ") + argument;
             return std::nullopt;
         }
     }
     return options;
 }
 
-// Ctrl-C: a running macro gets a break request; otherwise the command ends as usual.
+// Ctrl-C: a running macro gets a break request; at the prompt the line is dropped;
+// otherwise the command ends as usual.
 std::atomic<std::int32_t>* BreakWord = nullptr;
 volatile std::sig_atomic_t LineRunning = 0;
+volatile std::sig_atomic_t PromptWaiting = 0;
 
 static_assert(std::atomic<std::int32_t>::is_always_lock_free,
               "the break request is set from a signal handler");
@@ -113,6 +140,10 @@ static_assert(std::atomic<std::int32_t>::is_always_lock_free,
 extern "C" void OnInterrupt(int signalNumber) {
     if (LineRunning != 0 && BreakWord != nullptr) {
         BreakWord->store(1, std::memory_order_relaxed);
+        return;
+    }
+    if (PromptWaiting != 0) {
+        RLineEditor::NoteInterrupt();
         return;
     }
     std::signal(signalNumber, SIG_DFL);
@@ -197,19 +228,42 @@ private:
     const Options& Opts;
 };
 
+void RunPrompt(RCalculator& calculator, const QString& dataFolder) {
+    RLineEditor editor(dataFolder.isEmpty() ? QString() : dataFolder + HistoryFileName);
+    for (;;) {
+        PromptWaiting = 1;
+        const std::optional<QString> line = editor.ReadLine();
+        PromptWaiting = 0;
+        if (!line) {
+            // Ctrl-D: end the prompt's line so that the shell starts on a fresh one.
+            std::fputc('\n', stdout);
+            return;
+        }
+        editor.Remember(*line);
+        calculator.Calculate(*line);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    bool help = false;
-    const std::optional<Options> options = ParseOptions(QCoreApplication::arguments(), help);
-    if (help) {
+    Request request = Request::Calculate;
+    QString error;
+    const std::optional<Options> options =
+        ParseOptions(QCoreApplication::arguments(), request, error);
+    if (request == Request::Help) {
         std::fputs(UsageText, stdout);
         return 0;
     }
     if (!options) {
+        std::fprintf(stderr, "zt9-calc: %s\n", error.toLocal8Bit().constData());
         std::fputs(UsageText, stderr);
         return 2;
+    }
+    if (request == Request::Version) {
+        std::puts("zt9-calc (ZT-9) " ZT9_VERSION_STRING);
+        return 0;
     }
 
     RCalculator calculator(*options);
@@ -224,6 +278,8 @@ int main(int argc, char** argv) {
     if (options->LinesGiven) {
         for (const QString& line : options->Lines)
             calculator.Calculate(line);
+    } else if (::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1) {
+        RunPrompt(calculator, options->DataFolder);
     } else {
         std::string bytes;
         while (std::getline(std::cin, bytes)) {

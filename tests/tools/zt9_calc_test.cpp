@@ -1,7 +1,10 @@
 // zt9-calc run as a user runs it: lines in, answer rows out.
 
+#include "zt9_version.h"
+
 #include <QByteArray>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
@@ -9,6 +12,11 @@
 #include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -62,6 +70,105 @@ bool WaitUntilBusy(qint64 pid) {
     }
     return running >= 5;
 }
+
+// zt9-calc on a pseudo terminal, as a user at a terminal runs it.
+class RTerminalSession {
+public:
+    explicit RTerminalSession(const QStringList& arguments) {
+        std::vector<QByteArray> storage{QByteArrayLiteral(ZT9_CALC_PATH)};
+        for (const QString& argument : arguments)
+            storage.push_back(argument.toUtf8());
+        std::vector<char*> argv;
+        for (QByteArray& bytes : storage)
+            argv.push_back(bytes.data());
+        argv.push_back(nullptr);
+        Pid = forkpty(&Master, nullptr, nullptr, nullptr);
+        if (Pid == 0) {
+            ::setenv("TERM", "xterm", 1);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+    }
+
+    ~RTerminalSession() {
+        if (Pid > 0 && !Ended) {
+            ::kill(Pid, SIGKILL);
+            ::waitpid(Pid, nullptr, 0);
+        }
+        if (Master >= 0)
+            ::close(Master);
+    }
+
+    bool Started() const { return Pid > 0; }
+    pid_t Id() const { return Pid; }
+
+    void Type(const QByteArray& keys) {
+        ASSERT_EQ(::write(Master, keys.constData(), static_cast<std::size_t>(keys.size())),
+                  keys.size());
+    }
+
+    // Reads until the output seen since the last call holds text; returns that output.
+    QByteArray WaitFor(const QByteArray& text) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!Pending.contains(text) && clock.elapsed() < 30000) {
+            pollfd wanted{Master, POLLIN, 0};
+            if (::poll(&wanted, 1, 100) > 0) {
+                char buffer[4096];
+                const ssize_t count = ::read(Master, buffer, sizeof buffer);
+                if (count <= 0)
+                    break;
+                Pending.append(buffer, count);
+            }
+        }
+        const qsizetype end = Pending.indexOf(text);
+        if (end < 0)
+            return "(not seen: " + text + ") " + Pending;
+        const QByteArray seen = Pending.left(end + text.size());
+        Pending.remove(0, end + text.size());
+        return seen;
+    }
+
+    // Waits for text that ends with the prompt, then until the line editor has taken the
+    // terminal: keys typed before that are read by the terminal's own line discipline, which
+    // turns a Ctrl-D into a byte the editor does not see as the end of input.
+    QByteArray WaitForPrompt(const QByteArray& text) {
+        const QByteArray seen = WaitFor(text);
+        for (int i = 0; i < 1000 && LineDisciplineEdits(); ++i)
+            QThread::msleep(10);
+        return seen;
+    }
+
+    // The exit code, or -1 when the program did not end normally in time.
+    int WaitForExit() {
+        for (int i = 0; i < 3000; ++i) {
+            int status = 0;
+            if (::waitpid(Pid, &status, WNOHANG) == Pid) {
+                Ended = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            // Keep the terminal drained so that the program never blocks on its output.
+            pollfd wanted{Master, POLLIN, 0};
+            if (::poll(&wanted, 1, 10) > 0) {
+                char buffer[4096];
+                if (::read(Master, buffer, sizeof buffer) > 0)
+                    continue;
+            }
+        }
+        return -1;
+    }
+
+private:
+    bool LineDisciplineEdits() const {
+        termios modes{};
+        return ::tcgetattr(Master, &modes) == 0 && (modes.c_lflag & ICANON) != 0;
+    }
+
+    int Master = -1;
+    pid_t Pid = -1;
+    bool Ended = false;
+    QByteArray Pending;
+};
 
 class Zt9CalcTest : public ::testing::Test {
 protected:
@@ -141,13 +248,89 @@ TEST_F(Zt9CalcTest, SaveWritesTheSnapshotAndNothingElseIsWritten) {
     EXPECT_EQ(result.Output, QStringList({QStringLiteral("3")}));
 }
 
-TEST_F(Zt9CalcTest, BadOptionsAndMalformedFilesAreRefused) {
-    RunResult result = RunCalc({QStringLiteral("--bogus")});
-    EXPECT_EQ(result.ExitCode, 2);
-    EXPECT_TRUE(result.Errors.contains(QStringLiteral("usage:")));
+TEST_F(Zt9CalcTest, VersionAndHelpAnswerOnStandardOutput) {
+    RunResult result = RunCalc({QStringLiteral("--version")});
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(result.Output, QStringList({QStringLiteral("zt9-calc (ZT-9) ") +
+                                          QStringLiteral(ZT9_VERSION_STRING)}));
+    EXPECT_TRUE(result.Errors.isEmpty());
 
-    result = RunCalc({QStringLiteral("--data")});
-    EXPECT_EQ(result.ExitCode, 2);
+    result = RunCalc({QStringLiteral("--help")});
+    EXPECT_EQ(result.ExitCode, 0);
+    ASSERT_FALSE(result.Output.isEmpty());
+    EXPECT_TRUE(result.Output.first().startsWith(QStringLiteral("usage: zt9-calc")));
+}
+
+TEST_F(Zt9CalcTest, BadOptionsNameThemselvesBeforeTheUsage) {
+    struct Row {
+        QStringList Arguments;
+        const char* FirstLine;
+    };
+    const Row rows[] = {
+        {{QStringLiteral("--bogus")}, "zt9-calc: unknown option --bogus"},
+        {{QStringLiteral("1+1"), QStringLiteral("--verbose=2")},
+         "zt9-calc: unknown option --verbose=2"},
+        {{QStringLiteral("--data")}, "zt9-calc: option --data needs a value"},
+        {{QStringLiteral("--save=yes")}, "zt9-calc: option --save takes no value"},
+    };
+    for (const Row& row : rows) {
+        const RunResult result = RunCalc(row.Arguments);
+        EXPECT_EQ(result.ExitCode, 2) << row.FirstLine;
+        EXPECT_TRUE(result.Output.isEmpty()) << row.FirstLine;
+        const QStringList errors = result.Errors.split(u'\n');
+        ASSERT_GE(errors.size(), 2) << row.FirstLine;
+        EXPECT_EQ(errors[0].toStdString(), row.FirstLine);
+        EXPECT_TRUE(errors[1].startsWith(QStringLiteral("usage:"))) << row.FirstLine;
+    }
+}
+
+TEST_F(Zt9CalcTest, TerminalPromptEditsBreaksAndKeepsHistory) {
+    WriteFile(Data.filePath(QStringLiteral("MACRO.DAT")),
+              "\\$LOOP\r\nK=0\r\n%WHILE:1\r\nK=K+1\r\n%WEND\r\n\\END\r\n");
+    // An answer is its own line, followed by the next prompt.
+    const auto answered = [](const QByteArray& text) { return "\r\n" + text + "\r\n> "; };
+    {
+        RTerminalSession session(WithData({}));
+        ASSERT_TRUE(session.Started());
+        EXPECT_EQ(session.WaitForPrompt("> "), "> ");
+        session.Type("X=2*3\r");
+        EXPECT_TRUE(session.WaitForPrompt(answered("6")).endsWith(answered("6")));
+        // Editing: the cursor goes left over "2" and a "1" goes in before it.
+        session.Type("X+2\x1b[D1\r");
+        EXPECT_TRUE(session.WaitForPrompt(answered("18")).endsWith(answered("18")));
+        // Ctrl-C at the prompt drops the half-typed line; the next one is calculated alone.
+        session.Type("99+");
+        session.WaitFor("99+");
+        session.Type("\x03");
+        session.WaitForPrompt("\n> ");
+        session.Type("X\r");
+        EXPECT_TRUE(session.WaitForPrompt(answered("6")).endsWith(answered("6")));
+        // Ctrl-C while a macro runs breaks the macro, and the prompt comes back.
+        session.Type("$LOOP\r");
+        session.WaitFor("$LOOP\r\n");
+        ASSERT_TRUE(WaitUntilBusy(session.Id()));
+        session.Type("\x03");
+        EXPECT_TRUE(session.WaitForPrompt("BREAK\r\n> ").endsWith("BREAK\r\n> "));
+        session.Type("\x04");
+        EXPECT_EQ(session.WaitForExit(), 0);
+    }
+    EXPECT_TRUE(QFile::exists(Data.filePath(QStringLiteral("CALC_HISTORY.TXT"))));
+    EXPECT_FALSE(QFile::exists(Data.filePath(QStringLiteral("SNAPSHOT.DAT"))));
+
+    // The next session finds the earlier lines: three steps up, past X=7 and $LOOP, is X.
+    RTerminalSession session(WithData({}));
+    ASSERT_TRUE(session.Started());
+    session.WaitForPrompt("> ");
+    session.Type("X=7\r");
+    session.WaitForPrompt(answered("7"));
+    session.Type("\x1b[A\x1b[A\x1b[A\r");
+    EXPECT_TRUE(session.WaitForPrompt(answered("7")).endsWith(answered("7")));
+    session.Type("\x04");
+    EXPECT_EQ(session.WaitForExit(), 0);
+}
+
+TEST_F(Zt9CalcTest, MalformedFilesAreRefused) {
+    RunResult result;
 
     WriteFile(Data.filePath(QStringLiteral("SNAPSHOT.DAT")),
               "<VAR>\r\nX,1,2x\r\nY,1x\r\n</VAR>\r\n");

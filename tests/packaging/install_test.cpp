@@ -1,0 +1,119 @@
+// cmake --install as a user or a packager runs it: the programs, the manual, the manual pages
+// and the desktop integration land where the desktop and the calculator look for them, and
+// the desktop's own validators accept them.
+
+#include "zt9_version.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct RRun {
+    int ExitCode = -1;
+    QString Output;
+};
+
+// Standard output and error together, so that a failure shows the validator's words.
+RRun RunProgram(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(120000)) << program.toStdString();
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAll())};
+}
+
+class InstallTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Prefix = new QTemporaryDir;
+        const RRun install = RunProgram(
+            QStringLiteral("cmake"), {QStringLiteral("--install"), QStringLiteral(ZT9_BINARY_DIR),
+                                      QStringLiteral("--prefix"), Prefix->path()});
+        ASSERT_EQ(install.ExitCode, 0) << install.Output.toStdString();
+    }
+    static void TearDownTestSuite() { delete Prefix; }
+
+    static QString Installed(const QString& path) { return Prefix->filePath(path); }
+
+    static inline QTemporaryDir* Prefix = nullptr;
+    const QString Id = QStringLiteral(ZT9_APP_ID);
+};
+
+TEST_F(InstallTest, EveryFileLandsInItsPlace) {
+    const QStringList files = {
+        QStringLiteral("bin/zt9"),
+        QStringLiteral("bin/zt9-calc"),
+        QStringLiteral("share/doc/zt9/ZT_Manual.PDF"),
+        QStringLiteral("share/man/man1/zt9.1.gz"),
+        QStringLiteral("share/man/man1/zt9-calc.1.gz"),
+        QStringLiteral("share/applications/") + Id + QStringLiteral(".desktop"),
+        QStringLiteral("share/metainfo/") + Id + QStringLiteral(".metainfo.xml"),
+        QStringLiteral("share/icons/hicolor/scalable/apps/") + Id + QStringLiteral(".svg"),
+    };
+    for (const QString& file : files)
+        EXPECT_TRUE(QFileInfo(Installed(file)).isFile()) << file.toStdString();
+    EXPECT_TRUE(QFileInfo(Installed(QStringLiteral("bin/zt9-calc"))).isExecutable());
+
+    // The calculator looks for its manual in ../share/doc/zt9/ beside its own folder.
+    const QString binFolder = QFileInfo(Installed(QStringLiteral("bin/zt9"))).absolutePath();
+    EXPECT_TRUE(QFile::exists(binFolder + QStringLiteral("/../share/doc/zt9/ZT_Manual.PDF")));
+}
+
+TEST_F(InstallTest, InstalledCalcRunsFromItsPlace) {
+    const QString calc = Installed(QStringLiteral("bin/zt9-calc"));
+    EXPECT_EQ(RunProgram(calc, {QStringLiteral("--version")}).Output.trimmed(),
+              QStringLiteral("zt9-calc (ZT-9) " ZT9_VERSION_STRING));
+    QTemporaryDir data;
+    const RRun answer =
+        RunProgram(calc, {QStringLiteral("--data"), data.path(), QStringLiteral("2*PAI")});
+    EXPECT_EQ(answer.ExitCode, 0);
+    EXPECT_EQ(answer.Output.trimmed(), QStringLiteral("6.28318530717959"));
+}
+
+TEST_F(InstallTest, DesktopEntryAndMetainfoPassTheirValidators) {
+    const QString desktop =
+        Installed(QStringLiteral("share/applications/") + Id + QStringLiteral(".desktop"));
+    const RRun entry = RunProgram(QStringLiteral("desktop-file-validate"), {desktop});
+    EXPECT_EQ(entry.ExitCode, 0) << entry.Output.toStdString();
+    EXPECT_TRUE(entry.Output.trimmed().isEmpty()) << entry.Output.toStdString();
+
+    // The tree check also finds the desktop entry and the icon that the metainfo names.
+    const RRun tree = RunProgram(QStringLiteral("appstreamcli"),
+                                 {QStringLiteral("validate-tree"), QStringLiteral("--no-net"),
+                                  QStringLiteral("--pedantic"), Prefix->path()});
+    EXPECT_EQ(tree.ExitCode, 0) << tree.Output.toStdString();
+
+    QFile metainfo(
+        Installed(QStringLiteral("share/metainfo/") + Id + QStringLiteral(".metainfo.xml")));
+    ASSERT_TRUE(metainfo.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(metainfo.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("/docs/images/zt9-window.png</image>")));
+    EXPECT_TRUE(text.contains(QStringLiteral("<release version=\"" ZT9_VERSION_STRING "\"")));
+}
+
+TEST_F(InstallTest, IconIsASquareScalableDrawing) {
+    QFile icon(Installed(QStringLiteral("share/icons/hicolor/scalable/apps/") + Id +
+                         QStringLiteral(".svg")));
+    ASSERT_TRUE(icon.open(QIODevice::ReadOnly));
+    QXmlStreamReader svg(&icon);
+    ASSERT_TRUE(svg.readNextStartElement());
+    EXPECT_EQ(svg.name(), QStringLiteral("svg"));
+    EXPECT_EQ(svg.attributes().value(QStringLiteral("viewBox")), QStringLiteral("0 0 128 128"));
+    int shapes = 0;
+    while (!svg.atEnd()) {
+        if (svg.readNext() == QXmlStreamReader::StartElement &&
+            svg.name() == QStringLiteral("rect"))
+            ++shapes;
+    }
+    EXPECT_FALSE(svg.hasError()) << svg.errorString().toStdString();
+    EXPECT_GT(shapes, 0);
+}
+
+} // namespace

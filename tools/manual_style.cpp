@@ -1,0 +1,285 @@
+#include "tools/manual_style.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QStringList>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const QString SansFamily = QStringLiteral("DejaVu Sans");
+const QString MonoFamily = QStringLiteral("DejaVu Sans Mono");
+
+constexpr double BodyPoints = 9.5;
+constexpr double CodePoints = 8.5;
+
+const QColor HeadingColor(0x1f, 0x3a, 0x5f);
+const QColor CodeBackground(0xf2, 0xf3, 0xf5);
+const QColor CodeBorder(0xc8, 0xcc, 0xd4);
+const QColor TableBorder(0xa8, 0xae, 0xb8);
+const QColor TableHeader(0xe3, 0xe8, 0xef);
+
+QFont Font(const QString& family, double points, bool bold = false) {
+    QFont font(family);
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    if (family == MonoFamily)
+        font.setStyleHint(QFont::Monospace);
+    return font;
+}
+
+bool IsCode(const QTextBlockFormat& format) {
+    return format.hasProperty(QTextFormat::BlockCodeFence) || format.nonBreakableLines();
+}
+
+void StyleHeading(QTextBlock block, bool title) {
+    const int level = block.blockFormat().headingLevel();
+    QTextBlockFormat format = block.blockFormat();
+    QTextCharFormat characters;
+    characters.setForeground(HeadingColor);
+    characters.setFontFamilies({SansFamily});
+    characters.setFontWeight(QFont::Bold);
+    if (title) {
+        characters.setFontPointSize(24);
+        format.setTopMargin(0);
+        format.setBottomMargin(14);
+    } else if (level == 1) {
+        characters.setFontPointSize(16);
+        format.setTopMargin(22);
+        format.setBottomMargin(8);
+    } else if (level == 2) {
+        characters.setFontPointSize(12.5);
+        format.setTopMargin(14);
+        format.setBottomMargin(5);
+    } else {
+        characters.setFontPointSize(10.5);
+        format.setTopMargin(10);
+        format.setBottomMargin(4);
+    }
+    QTextCursor cursor(block);
+    cursor.setBlockFormat(format);
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    cursor.mergeCharFormat(characters);
+}
+
+// Code keeps its lines as written, in a small monospace face.
+void StyleCode(QTextBlock block) {
+    QTextBlockFormat format = block.blockFormat();
+    format.setTopMargin(0);
+    format.setBottomMargin(0);
+    QTextCursor cursor(block);
+    cursor.setBlockFormat(format);
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    QTextCharFormat characters;
+    characters.setFont(Font(MonoFamily, CodePoints), QTextCharFormat::FontPropertiesAll);
+    cursor.mergeCharFormat(characters);
+}
+
+void StyleParagraph(QTextDocument& document, QTextBlock block) {
+    QTextBlockFormat format = block.blockFormat();
+    format.setLineHeight(125, QTextBlockFormat::ProportionalHeight);
+    format.setBottomMargin(format.bottomMargin() > 0 ? 5 : 1);
+    QTextCursor(block).setBlockFormat(format);
+
+    // Inline code: the reader marks it fixed pitch in the default family.
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (!fragment.charFormat().fontFixedPitch())
+            continue;
+        QTextCursor cursor(&document);
+        cursor.setPosition(fragment.position());
+        cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+        QTextCharFormat characters;
+        characters.setFontFamilies({MonoFamily});
+        characters.setFontPointSize(CodePoints + 0.5);
+        characters.setForeground(QColor(0x20, 0x20, 0x28));
+        cursor.mergeCharFormat(characters);
+    }
+}
+
+// Each fenced block gets an info string of its own, so that two blocks in a row stay two
+// boxes; the reader keeps the info string as the code language and prints nothing of it.
+QString NumberFences(const QString& markdown) {
+    QStringList lines = markdown.split(u'\n');
+    bool inFence = false;
+    int count = 0;
+    for (QString& line : lines) {
+        if (!line.startsWith(QStringLiteral("```")))
+            continue;
+        if (!inFence)
+            line = QStringLiteral("```fence-%1").arg(++count);
+        inFence = !inFence;
+    }
+    return lines.join(u'\n');
+}
+
+// Runs of code blocks of one fence, as (first position, last position) pairs.
+std::vector<std::pair<int, int>> CodeRuns(const QTextDocument& document) {
+    std::vector<std::pair<int, int>> runs;
+    QString runFence;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextBlockFormat format = block.blockFormat();
+        if (!IsCode(format) || block.textList()) {
+            runFence.clear();
+            continue;
+        }
+        const QString fence = format.stringProperty(QTextFormat::BlockCodeLanguage);
+        const int end = block.position() + block.length() - 1;
+        if (!runs.empty() && !runFence.isNull() && fence == runFence)
+            runs.back().second = end;
+        else
+            runs.emplace_back(block.position(), end);
+        runFence = fence.isNull() ? QStringLiteral("") : fence;
+    }
+    return runs;
+}
+
+// Each run of code goes into a framed box with a light background.
+void BoxCode(QTextDocument& document) {
+    const std::vector<std::pair<int, int>> runs = CodeRuns(document);
+    QTextFrameFormat box;
+    box.setBackground(CodeBackground);
+    box.setBorder(2);
+    box.setBorderBrush(CodeBorder);
+    box.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    box.setPadding(6);
+    box.setTopMargin(2);
+    box.setBottomMargin(4);
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        QTextCursor cursor(&document);
+        cursor.setPosition(run->first);
+        cursor.setPosition(run->second, QTextCursor::KeepAnchor);
+        cursor.insertFrame(box);
+    }
+    // A frame stands between two blocks; left empty, they only add height around the box.
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (!block.text().isEmpty() || document.frameAt(block.position()) != document.rootFrame())
+            continue;
+        QTextBlockFormat format = block.blockFormat();
+        format.setLineHeight(1, QTextBlockFormat::FixedHeight);
+        format.setTopMargin(0);
+        format.setBottomMargin(0);
+        QTextCursor(block).setBlockFormat(format);
+    }
+}
+
+void StyleTable(QTextTable* table) {
+    QTextTableFormat format = table->format();
+    format.setBorder(2.5);
+    format.setBorderBrush(TableBorder);
+    format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    format.setBorderCollapse(true);
+    format.setCellSpacing(0);
+    format.setCellPadding(3.5);
+    format.setTopMargin(4);
+    format.setBottomMargin(9);
+    format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    format.setHeaderRowCount(1);
+    table->setFormat(format);
+    for (int column = 0; column < table->columns(); ++column) {
+        QTextTableCell cell = table->cellAt(0, column);
+        QTextCharFormat header = cell.format();
+        header.setBackground(TableHeader);
+        cell.setFormat(header);
+        QTextCursor cursor = cell.firstCursorPosition();
+        cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+        QTextCharFormat bold;
+        bold.setFontWeight(QFont::Bold);
+        cursor.mergeCharFormat(bold);
+    }
+    for (int row = 0; row < table->rows(); ++row) {
+        for (int column = 0; column < table->columns(); ++column) {
+            const QTextTableCell cell = table->cellAt(row, column);
+            for (auto it = cell.begin(); !it.atEnd(); ++it) {
+                QTextBlock block = it.currentBlock();
+                if (!block.isValid())
+                    continue;
+                QTextBlockFormat blockFormat = block.blockFormat();
+                blockFormat.setTopMargin(0);
+                blockFormat.setBottomMargin(0);
+                blockFormat.setLineHeight(115, QTextBlockFormat::ProportionalHeight);
+                QTextCursor(block).setBlockFormat(blockFormat);
+            }
+        }
+    }
+}
+
+void StyleTables(QTextFrame* frame) {
+    for (QTextFrame* child : frame->childFrames()) {
+        if (auto* table = qobject_cast<QTextTable*>(child))
+            StyleTable(table);
+        StyleTables(child);
+    }
+}
+
+} // namespace
+
+void RManualStyle::Apply(QTextDocument& document, const QString& markdown) {
+    document.setDefaultFont(Font(SansFamily, BodyPoints));
+    document.setDocumentMargin(0);
+    document.setMarkdown(NumberFences(markdown), QTextDocument::MarkdownDialectGitHub);
+
+    bool first = true;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextBlockFormat format = block.blockFormat();
+        if (format.headingLevel() > 0) {
+            StyleHeading(block, first);
+            first = false;
+        } else if (IsCode(format)) {
+            StyleCode(block);
+        } else {
+            StyleParagraph(document, block);
+        }
+    }
+    StyleTables(document.rootFrame());
+    BoxCode(document);
+}
+
+void RManualStyle::KeepTogether(QTextDocument& document) {
+    const double pageHeight = document.pageSize().height();
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    const auto pageOf = [pageHeight](double y) { return static_cast<int>(y / pageHeight); };
+    const auto splits = [&](const QRectF& rect) {
+        return rect.height() < pageHeight * 0.8 && pageOf(rect.top()) != pageOf(rect.bottom());
+    };
+
+    // In document order, since every break moves what follows it.
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QTextFrame* frame = document.frameAt(block.position());
+        if (frame != document.rootFrame() && frame->firstPosition() == block.position()) {
+            // The first block of a code box or of a table's first cell.
+            while (frame->parentFrame() != document.rootFrame())
+                frame = frame->parentFrame();
+            if (splits(layout->frameBoundingRect(frame))) {
+                QTextFrameFormat format = frame->frameFormat();
+                format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+                frame->setFrameFormat(format);
+            }
+        }
+        if (block.blockFormat().headingLevel() > 0 && block.next().isValid()) {
+            // A heading stays on the page of the first line that follows it.
+            const QRectF heading = layout->blockBoundingRect(block);
+            const QRectF next = layout->blockBoundingRect(block.next());
+            const double nextLine = next.top() + std::min(next.height(), 40.0 * 300 / 72);
+            if (pageOf(heading.top()) != pageOf(nextLine)) {
+                QTextBlockFormat format = block.blockFormat();
+                format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+                QTextCursor(block).setBlockFormat(format);
+            }
+        }
+    }
+}
+
+QFont RManualStyle::FooterFont() {
+    return Font(SansFamily, 7.5);
+}
+
+QColor RManualStyle::FooterColor() {
+    return QColor(0x60, 0x66, 0x70);
+}
