@@ -2,6 +2,7 @@
 
 #include "dialogs/dialog_look.h"
 #include "engine/c_format.h"
+#include "frontend/manual_path.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -14,7 +15,15 @@
 #error "ZT9_ABOUT_LINK, the About box's link target, comes from dialogs/CMakeLists.txt"
 #endif
 
-const QString TForm5::LinkTarget = QStringLiteral(ZT9_ABOUT_LINK);
+QString TForm5::LinkTarget() {
+    const QString configured = QStringLiteral(ZT9_ABOUT_LINK);
+    if (!configured.isEmpty())
+        return configured;
+    // One binary serves a build tree, a /usr/local install and the package under /usr, so the
+    // manual is looked up where the program runs rather than fixed at build time.
+    const QString found = ManualPath();
+    return QUrl::fromLocalFile(found.isEmpty() ? InstalledManualPath() : found).toString();
+}
 
 QString VersionLine(int versionNumber) {
     const int v = versionNumber;
@@ -26,7 +35,7 @@ TForm5::TForm5(RDialogHost& host, QWidget* parent)
                           Qt::WindowCloseButtonHint),
       Image1(new QLabel(this)), Label1(new QLabel(QStringLiteral("Numerant ZT-9"), this)),
       Label2(new QLabel(this)),
-      Label3(new QLabel(QStringLiteral("Free software, without any warranty."), this)),
+      Label3(new QLabel(QStringLiteral("Provided without any warranty."), this)),
       LinkLabel1(new QLabel(this)), Host(host) {
     setWindowTitle(QStringLiteral("About ZT-9"));
     setFont(SansFontOfPoints(8));
@@ -40,9 +49,10 @@ TForm5::TForm5(RDialogHost& host, QWidget* parent)
 
     LinkLabel1->setGeometry(48, 94, 225, 17);
     LinkLabel1->setTextFormat(Qt::RichText);
+    const QString target = LinkTarget();
     LinkLabel1->setText(
-        QStringLiteral("<a href=\"%1\">Visit website ...</a>").arg(LinkTarget.toHtmlEscaped()));
-    LinkLabel1->setToolTip(LinkTarget);
+        QStringLiteral("<a href=\"%1\">Visit website ...</a>").arg(target.toHtmlEscaped()));
+    LinkLabel1->setToolTip(target);
     LinkLabel1->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     LinkLabel1->setOpenExternalLinks(false);
     connect(LinkLabel1, &QLabel::linkActivated, this, &TForm5::LinkLabel1LinkClick);

@@ -20,7 +20,7 @@ class TForm5 : public QDialog {
 
 public:
     // The link's target, a build setting (ZT9_ABOUT_LINK); also the link's tip.
-    static const QString LinkTarget;
+    static QString LinkTarget();
 
     TForm5(RDialogHost& host, QWidget* parent);
 

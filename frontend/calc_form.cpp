@@ -12,6 +12,7 @@
 #include "frontend/data_folder.h"
 #include "frontend/key_layout.h"
 #include "frontend/log_file.h"
+#include "frontend/manual_path.h"
 #include "frontend/snapshot_file.h"
 #include "frontend/text_file.h"
 
@@ -39,8 +40,6 @@ constexpr int DisplayRows = 3;
 const QRect DisplayPlace(8, 8, 400, 100);
 constexpr double InactiveOpacity = 100.0 / 255.0;
 
-const QString ManualFileName = QStringLiteral("ZT_Manual.PDF");
-
 // Captions that act as commands; every other caption inserts its first character.
 const QString ShiftCaption = QStringLiteral("shift");
 const QString EnterCaption = QStringLiteral("enter");
@@ -52,19 +51,6 @@ const QString RecallCaption = QStringLiteral("recall");
 const QString DefCaption = QStringLiteral("DEF");
 const QString ClearCaption = QStringLiteral("clear");
 const QString ResetCaption = QStringLiteral("reset");
-
-// The manual next to the executable, or where an installed program's documentation goes.
-QString ManualPath() {
-    const QDir programFolder(QCoreApplication::applicationDirPath());
-    const QString beside = programFolder.filePath(ManualFileName);
-    if (QFileInfo::exists(beside))
-        return beside;
-    const QString installed =
-        programFolder.filePath(QStringLiteral("../share/doc/zt9/") + ManualFileName);
-    if (QFileInfo::exists(installed))
-        return QDir::cleanPath(installed);
-    return QString();
-}
 
 } // namespace
 

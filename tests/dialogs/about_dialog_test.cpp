@@ -1,9 +1,11 @@
 #include "dialog_fixture.h"
 #include "dialogs/about_dialog.h"
+#include "frontend/manual_path.h"
 
 #include <QFontInfo>
 #include <QLabel>
 #include <QTest>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -33,9 +35,14 @@ TEST_F(AboutDialogTest, ShowsTitleVersionNoticeAndLink) {
     EXPECT_EQ(Form.Label1->text(), "Numerant ZT-9");
     EXPECT_EQ(Form.Label2->text(), "Version 2.0.11.5");
     EXPECT_FALSE(Form.Label3->text().isEmpty());
-    EXPECT_EQ(TForm5::LinkTarget, ZT9_ABOUT_LINK);
-    EXPECT_EQ(Form.LinkLabel1->toolTip(), TForm5::LinkTarget);
-    EXPECT_TRUE(Form.LinkLabel1->text().contains("href=\"" + TForm5::LinkTarget + "\""));
+    const QString configured = QStringLiteral(ZT9_ABOUT_LINK);
+    const QString target = TForm5::LinkTarget();
+    if (configured.isEmpty())
+        EXPECT_EQ(QUrl(target).toLocalFile(), InstalledManualPath());
+    else
+        EXPECT_EQ(target, configured);
+    EXPECT_EQ(Form.LinkLabel1->toolTip(), target);
+    EXPECT_TRUE(Form.LinkLabel1->text().contains("href=\"" + target + "\""));
     EXPECT_TRUE(Form.LinkLabel1->text().contains("Visit website ..."));
     EXPECT_FALSE(QFontInfo(Form.Label1->font()).fixedPitch());
 }
