@@ -96,6 +96,14 @@ wait_for() {
 
 # --- X server ---
 
+# True when the lock of display :N names our server. Two tests that start a server on the same
+# free number at the same moment both reach the winner's server while the loser is still on its
+# way out; the lock, which only one server can create, tells them apart.
+owns_display() {
+    local owner
+    { owner=$(tr -d ' \n' <"/tmp/.X$1-lock"); } 2>/dev/null && [[ $owner == "$xvfb_pid" ]]
+}
+
 # The first display of :60 to :79 whose server comes up; a number another server takes at the
 # same moment makes ours exit, and the next one is tried.
 start_xvfb() {
@@ -108,7 +116,7 @@ start_xvfb() {
         xvfb_pid=$!
         local end=$((SECONDS + 15))
         while kill -0 "$xvfb_pid" 2>/dev/null && ((SECONDS < end)); do
-            if xdpyinfo -display ":$n" >/dev/null 2>&1; then
+            if owns_display "$n" && xdpyinfo -display ":$n" >/dev/null 2>&1; then
                 export DISPLAY=:$n
                 return 0
             fi
