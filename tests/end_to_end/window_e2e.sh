@@ -30,183 +30,10 @@ while (($#)); do
         ;;
     esac
 done
-[[ -x $zt9 ]] || {
-    echo "FAIL: $zt9 is not an executable" >&2
-    exit 1
-}
-for tool in Xvfb xdotool xclip xwininfo xdpyinfo xprop import convert md5sum; do
-    command -v "$tool" >/dev/null || {
-        echo "FAIL: $tool is missing (scripts/install-deps.sh installs it)" >&2
-        exit 1
-    }
-done
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-
-# Deadlines in seconds. Sanitizer builds start and run several times slower.
-readonly start_deadline=60 step_deadline=30
-
-scratch=$(mktemp -d)
-xvfb_pid=
-zt9_pid=
-cleanup() {
-    local status=$?
-    set +e
-    [[ -n $zt9_pid ]] && kill -9 "$zt9_pid" 2>/dev/null
-    if [[ -n $xvfb_pid ]]; then
-        kill "$xvfb_pid" 2>/dev/null
-        wait "$xvfb_pid" 2>/dev/null
-    fi
-    rm -rf "$scratch"
-    exit "$status"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM HUP
-
-data=$scratch/home/Documents/NUMERANT
-mkdir -p "$scratch/home"
-mkdir -m 700 "$scratch/runtime"
-
-# --- Reporting ---
-
-step() { echo "-- [${SECONDS}s] $*"; }
-
-fail() {
-    echo "FAIL: $*" >&2
-    set +e
-    if [[ -n ${DISPLAY:-} && -n $xvfb_pid ]]; then
-        # Left in the test's working folder so that a CI log can be read with the picture.
-        local shot=$PWD/window_e2e_failure.png
-        timeout 20 import -window root -crop 560x250+0+0 +repage "$shot" 2>/dev/null &&
-            echo "screen at the failure: $shot" >&2
-    fi
-    for f in "$scratch"/zt9-*.err; do
-        [[ -s $f ]] && { echo "--- $(basename "$f")" >&2; cat "$f" >&2; }
-    done
-    for f in "$data"/*; do
-        [[ -f $f ]] && { echo "--- $(basename "$f")" >&2; tr -d '\r' <"$f" >&2; }
-    done
-    exit 1
-}
-
-# Runs a command every 0.1 s until it succeeds; fails with the message after the deadline.
-wait_for() {
-    local deadline=$1 message=$2
-    shift 2
-    local end=$((SECONDS + deadline))
-    until "$@"; do
-        ((SECONDS < end)) || fail "$message (waited ${deadline} s)"
-        sleep 0.1
-    done
-}
-
-# --- X server ---
-
-# The first display of :60 to :79 whose server comes up; a number another server takes at the
-# same moment makes ours exit, and the next one is tried.
-start_xvfb() {
-    local n
-    for n in $(seq 60 79); do
-        [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-        # Without -noreset the server resets when its last client leaves, and a client that
-        # connects during the reset is refused.
-        Xvfb ":$n" -nolisten tcp -noreset -screen 0 1024x768x24 >"$scratch/xvfb.log" 2>&1 &
-        xvfb_pid=$!
-        local end=$((SECONDS + 15))
-        while kill -0 "$xvfb_pid" 2>/dev/null && ((SECONDS < end)); do
-            if xdpyinfo -display ":$n" >/dev/null 2>&1; then
-                export DISPLAY=:$n
-                return 0
-            fi
-            sleep 0.1
-        done
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-        xvfb_pid=
-    done
-    fail "no X server could be started on :60 to :79 ($(tail -n 3 "$scratch/xvfb.log" 2>/dev/null))"
-}
-
-# --- The calculator ---
-
-export HOME=$scratch/home
-export XDG_RUNTIME_DIR=$scratch/runtime
-unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME XAUTHORITY WAYLAND_DISPLAY \
-    SESSION_MANAGER QT_QPA_PLATFORM
-
-# Under AddressSanitizer: libxkbcommon-x11 calls strndup on a keymap name that has a length but
-# no terminating zero, which is valid C; strict string checks report it all the same, at every
-# xcb start. Every other check stays on.
-if [[ -n ${ASAN_OPTIONS:-} ]]; then
-    export ASAN_OPTIONS=$ASAN_OPTIONS:strict_string_checks=0
-fi
-
-# Starts zt9 in the background; $zt9_pid is its process, its error output goes to zt9-NAME.err.
-launch() {
-    QT_QPA_PLATFORM=xcb "$zt9" 2>"$scratch/zt9-$1.err" >/dev/null &
-    zt9_pid=$!
-}
-
-running() { kill -0 "$zt9_pid" 2>/dev/null; }
-
-visible_windows() { xdotool search --onlyvisible --name '^ZT-9$' 2>/dev/null || true; }
-
-# Where the window's top left corner is expected on the screen. With no saved place (X and Y
-# of 0) the first paint moves the window to (0, 0), so window and screen coordinates agree.
-origin_x=0
-origin_y=0
-
-# The window is mapped at the expected place.
-window_in_place() {
-    if ! running; then
-        local status=0
-        wait "$zt9_pid" || status=$?
-        zt9_pid=
-        fail "zt9 exited with status $status before its window showed"
-    fi
-    local id
-    id=$(visible_windows | head -n 1)
-    [[ -n $id ]] || return 1
-    xwininfo -id "$id" 2>/dev/null |
-        awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
-             /Map State/ { m = $NF }
-             END { exit !(x == ox && y == oy && m == "IsViewable") }' ox="$origin_x" oy="$origin_y" ||
-        return 1
-    window=$id
-}
-
-wait_for_window() {
-    window=
-    wait_for "$start_deadline" "the ZT-9 window did not show at ($origin_x,$origin_y)" window_in_place
-    xdotool windowfocus --sync "$window" ||
-        fail "the ZT-9 window could not take the keyboard focus"
-}
-
-# The on-screen keys, as left, top, width and height in the window.
-declare -A keys=(
-    [OFF]="520 8 33 25"
-    [copy]="8 160 43 25"
-    [DEF]="392 153 41 25"
-    [enter]="314 160 43 25"
-)
-
-# The server handles the fake motion before the fake click, so no waiting is needed between
-# them. (mousemove --sync to where the pointer already is waits some 15 s for a motion event.)
-click() {
-    local left top width height
-    read -r left top width height <<<"${keys[$1]}"
-    xdotool mousemove $((origin_x + left + width / 2)) $((origin_y + top + height / 2)) click 1
-}
-
-# Drags the window by a point of it (window coordinates) over a distance, with the left button.
-drag() {
-    local x=$((origin_x + $1)) y=$((origin_y + $2)) dx=$3 dy=$4
-    xdotool mousemove "$x" "$y" mousedown 1 mousemove $((x + dx / 2)) $((y + dy / 2)) \
-        mousemove $((x + dx)) $((y + dy)) mouseup 1
-    origin_x=$((origin_x + dx))
-    origin_y=$((origin_y + dy))
-    wait_for "$step_deadline" "dragging at ($1,$2) did not move the window to ($origin_x,$origin_y)" \
-        window_in_place
-}
+e2e_name=window_e2e
+# shellcheck source-path=SCRIPTDIR source=e2e_lib.sh
+source "$here/e2e_lib.sh"
 
 # _NET_WM_WINDOW_OPACITY of the window in hexadecimal; a window without it is opaque.
 opacity() {
@@ -218,63 +45,14 @@ opacity() {
 
 opacity_is() { [[ $(opacity) == "$1" ]]; }
 
-type_text() { xdotool type --delay 40 -- "$1"; }
-press_return() { xdotool key Return; }
-
-clipboard() { timeout 5 xclip -o -selection clipboard 2>/dev/null || true; }
-
-# Puts a marker on the clipboard so that a copy that does not happen cannot pass for one.
-mark_clipboard() {
-    printf 'marker' | xclip -i -selection clipboard >/dev/null 2>&1
-    wait_for "$step_deadline" "the clipboard marker could not be set" clipboard_is marker
-}
-
-clipboard_is() { [[ $(clipboard) == "$1" ]]; }
-
-# Clicks copy until the clipboard holds the text; fails with the message and what it holds.
-expect_copy() {
-    local text=$1 message=$2 seen
-    local end=$((SECONDS + step_deadline))
-    while :; do
-        click copy
-        seen=$(clipboard)
-        [[ $seen == "$text" ]] && return 0
-        ((SECONDS < end)) || fail "$message: the clipboard holds '$seen', expected '$text'"
-        sleep 0.2
-    done
-}
-
-log_has() { [[ -f $data/ZT.LOG ]] && tr -d '\r' <"$data/ZT.LOG" | grep -qxF -- "$1"; }
-
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$zt9_pid/stat" 2>/dev/null || echo 0; }
 
 # True once the process has used that many ticks (1/100 s) of processor time beyond the base.
 spent_ticks() { (($(cpu_ticks) >= $1)); }
 
-exited() { ! running; }
-
-# Waits for zt9 to end and checks that it ended well.
-expect_exit() {
-    wait_for "$step_deadline" "$1" exited
-    local status=0
-    wait "$zt9_pid" || status=$?
-    zt9_pid=
-    ((status == 0)) || fail "zt9 exited with status $status"
-}
-
 # The data folder's files with their sizes, times and checksums.
 folder_state() {
     (cd "$data" && find . -type f -printf '%p %s %T@\n' | sort && md5sum -- * | sort)
-}
-
-# The file's text without the byte order mark and with LF line ends.
-plain() { sed -e '1s/^\xEF\xBB\xBF//' -e 's/\r$//' "$1"; }
-
-expect_file() {
-    local name=$1 expected=$2
-    [[ -f $data/$name ]] || fail "$name was not written"
-    cmp -s "$data/$name" <(printf '%b' "$expected") ||
-        fail "$name differs from what was expected; it holds: $(od -c "$data/$name" | head -n 20)"
 }
 
 # --- The run ---
