@@ -49,7 +49,6 @@ int main(int argc, char** argv) {
     PreferX11OnWayland();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zt9"));
-    QApplication::setApplicationDisplayName(QStringLiteral("ZT-9"));
     QApplication::setDesktopFileName(QStringLiteral("zt9"));
 
     RInstanceGuard guard(QStringLiteral("VELTA_ZT-9"));

@@ -96,8 +96,8 @@ readonly array_name_edit="200 32 73 21" array_size_edit="312 32 41 21" \
     array_add="248 64 57 25" array_ok="192 184 89 33"
 
 # Qt adds " — ZT-9", the application's name, to the title that window managers show.
-readonly error_title='^Error detail( — ZT-9)?$' about_title='^About ZT-9$' \
-    array_title='^Array setting( — ZT-9)?$' config_title='^ZT-9$' file_title='^Open( — ZT-9)?$'
+readonly error_title='^Error detail$' about_title='^About ZT-9$' \
+    array_title='^Array setting$' config_title='^ZT-9$' file_title='^Open$'
 
 find_file_dialog() { dialog_shows "$file_title" && file_dialog=$dialog; }
 
