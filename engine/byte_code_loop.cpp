@@ -425,7 +425,7 @@ int REquationEval::RunByteCode(const ByteCode& program) {
                     RESULT(1);
                 case Intrinsic::SIGN:
                     BINARY();
-                    r = a * b < 0.0 ? -a : a;
+                    r = Sign(a, b);
                     RESULT(2);
                 case Intrinsic::MOD:
                     BINARY();

@@ -321,7 +321,7 @@ int REquationEval::RunDecoded() {
                 UNARY(TOS < 0.0 ? -TOS : TOS, Intrinsic::ABS);
             }
             CASE(Sign) {
-                BINARY(NOS * TOS < 0.0 ? -NOS : NOS, Intrinsic::SIGN);
+                BINARY(Sign(NOS, TOS), Intrinsic::SIGN);
             }
             CASE(Mod) {
                 const double a = NOS;

@@ -117,6 +117,13 @@ inline double Anint(double x) {
     return x >= 0.0 ? Truncate(x + 0.5) : -Truncate(0.5 - x);
 }
 
+// SIGN: a with the sign flipped when a and b have opposite signs. Decided by comparisons, not
+// by the sign of a * b, which underflows to 0 for tiny operands and overflows for huge ones.
+// A zero or NaN on either side keeps a as it is.
+inline double Sign(double a, double b) {
+    return (a < 0.0 && b > 0.0) || (a > 0.0 && b < 0.0) ? -a : a;
+}
+
 // An overflowing difference must reach the fault check, not become 0.
 inline double Dim(double a, double b) {
     const double d = a - b;
