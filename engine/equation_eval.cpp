@@ -1,11 +1,15 @@
 #include "engine/equation_eval.h"
 
 #include "engine/c_format.h"
+#include "engine/decoded_program.h"
 
 #include <limits>
 
 REquationEval::REquationEval(int groupCount)
-    : Groups(static_cast<std::size_t>(groupCount > 0 ? groupCount : 0)) {}
+    : Groups(static_cast<std::size_t>(groupCount > 0 ? groupCount : 0)),
+      Decoded(std::make_unique<RDecodedProgram>()) {}
+
+REquationEval::~REquationEval() = default;
 
 int REquationEval::RegisterReserved(const QString& name, int kind, int count) {
     const bool lowRange = kind >= 1 && kind <= 30;

@@ -4,7 +4,6 @@
 // shared by the compiler, the virtual machine and the window.
 
 #include "engine/code_format.h"
-#include "engine/decoded_program.h"
 #include "engine/engine_errors.h"
 
 #include <QHash>
@@ -15,6 +14,8 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+class RDecodedProgram;
 
 struct RReserved {
     QString Name;         // upper-cased
@@ -110,11 +111,9 @@ public:
     // Both sides use relaxed order: only the value matters, not what was written before it.
     std::atomic<std::int32_t> BreakRequest{0};
     QString ListingPath;
-    // Run decodes the code and runs the decoded form; false runs every program byte by byte,
-    // as code that the decoder refuses runs. For tests and benchmarks that compare the two.
-    bool DecodeBeforeRun = true;
 
     explicit REquationEval(int groupCount);
+    ~REquationEval();
     REquationEval(const REquationEval&) = delete;
     REquationEval& operator=(const REquationEval&) = delete;
 
@@ -150,8 +149,8 @@ public:
     // --- Virtual machine ---
     // Runs Groups[CurrentGroup].Code from position 0 on an emptied stack. Returns 0 at the
     // end of the code, 1 when stopped by BreakRequest. Throws RFloatingPointFault on an
-    // overflow, division by zero or invalid operation, and RMalformedCode (a
-    // std::out_of_range) on code the compiler cannot produce.
+    // overflow, division by zero or invalid operation, and, before anything runs,
+    // RMalformedCode (a std::out_of_range) on code the compiler cannot produce.
     int Run();
 
     // --- Host access, on the current group's local keys ---
@@ -169,15 +168,14 @@ public:
     void ClearArrays();
 
 private:
-    // The two loops of Run: decoded code, and byte code that the decoder refused.
+    // Run's loop over the decoded instructions.
     int RunDecoded();
-    int RunByteCode(const ByteCode& program);
     // Cold paths of Run: text building and fault classification stay out of the loop.
     void Warn(int pointer, const char* text);
     void PrintValue(int pointer, double value);
 
     // Run's decoded form of the code, kept so that its memory is reused from run to run.
-    RDecodedProgram Decoded;
+    std::unique_ptr<RDecodedProgram> Decoded;
 
     RKeyIndex VariableIndex;
     RKeyIndex ArrayIndex;

@@ -1,5 +1,5 @@
 #include "engine/c_format.h"
-#include "qt_print.h"
+#include "tests/support/qt_print.h"
 
 #include <clocale>
 #include <cstdio>

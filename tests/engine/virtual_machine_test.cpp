@@ -1,6 +1,6 @@
 #include "byte_code_builder.h"
 #include "engine/equation_eval.h"
-#include "qt_print.h"
+#include "tests/support/qt_print.h"
 
 #include <chrono>
 #include <cmath>
@@ -515,7 +515,7 @@ TEST(VirtualMachineStack, HoldsOneHundredAndOneValues) {
     EXPECT_EQ(e.Stack[100], 100.0);
     code.Push(101);
     EXPECT_THROW(e.Run(), RMalformedCode);
-    EXPECT_EQ(e.StackTop, 101);
+    EXPECT_EQ(e.StackTop, 0) << "refused before anything ran";
 }
 
 } // namespace
