@@ -1,6 +1,7 @@
 // zt9-calc: the calculator's enter key on the command line. Each line is calculated exactly as
 // the window calculates it outside DEF mode, and the text its answer row would show is printed.
 
+#include "engine/disassembler.h"
 #include "engine/engine_errors.h"
 #include "engine/equation_eval.h"
 #include "frontend/answer_format.h"
@@ -36,6 +37,8 @@ const char* const UsageText =
     "  --format FMT  answer format, a printf format of one double ('' = general format);\n"
     "                overrides the format of CONFIG.DAT\n"
     "  --messages    print the evaluator's messages after each answer, each behind '| '\n"
+    "  --explain     print the code of each line or macro after its answer, each\n"
+    "                instruction behind '# ' (position, name, operands)\n"
     "  --save        write SNAPSHOT.DAT back to the data folder at the end\n"
     "  --help        show this text\n"
     "\n"
@@ -45,6 +48,7 @@ struct Options {
     QString DataFolder;
     std::optional<QString> Format;
     bool Messages = false;
+    bool Explain = false;
     bool Save = false;
     QStringList Lines;
     bool LinesGiven = false;
@@ -92,6 +96,8 @@ std::optional<Options> ParseOptions(const QStringList& arguments, bool& help) {
             options.Format = value;
         } else if (name == QStringLiteral("--messages")) {
             options.Messages = true;
+        } else if (name == QStringLiteral("--explain")) {
+            options.Explain = true;
         } else if (name == QStringLiteral("--save")) {
             options.Save = true;
         } else if (name == QStringLiteral("--help")) {
@@ -160,6 +166,12 @@ public:
         LineRunning = 1;
         PrintLine(AnswerOf(line));
         LineRunning = 0;
+        if (Opts.Explain) {
+            const ByteCode& code =
+                Evaluator.Groups.at(static_cast<std::size_t>(Evaluator.CurrentGroup)).Code;
+            for (const QString& instruction : Disassemble(Evaluator, code))
+                PrintLine(QStringLiteral("# ") + instruction);
+        }
         if (Opts.Messages)
             PrintMessages(Evaluator);
     }
