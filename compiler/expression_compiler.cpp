@@ -2,6 +2,7 @@
 
 #include "compiler/classifier.h"
 #include "compiler/number_literal.h"
+#include "compiler/operator_table.h"
 #include "engine/equation_eval.h"
 
 #include <array>
@@ -25,29 +26,16 @@ int InsertOperand(REquationEval& evaluator, int value, int position) {
     return static_cast<int>(operand.size());
 }
 
+// While an expression compiles, the value stack holds at most one value per operator entry (the
+// left operand of an operator, the arguments read so far of a call) plus the operand being
+// read; an element assignment keeps its subscript below all that. The decoder refuses code
+// that would overflow the stack, so this limit is what keeps every expression runnable.
+static_assert(MaxOperatorEntries + 1 + 1 <= REquationEval::StackSize,
+              "an expression at the operator limit must fit the value stack");
+
 namespace {
 
 constexpr int OpenBracket = 50;
-constexpr int MaxOperatorEntries = 99;
-
-int Precedence(int opcode) {
-    switch (opcode) {
-    case Op::AND:
-    case Op::OR:
-        return 1;
-    case Op::ADD:
-    case Op::SUB:
-        return 3;
-    case Op::MUL:
-    case Op::DIV:
-        return 4;
-    case Op::POW:
-    case Op::IPOW:
-        return 5;
-    default: // comparisons
-        return 2;
-    }
-}
 
 enum class State { ExpectOperand, AfterOperator, AfterOperand };
 
@@ -192,7 +180,7 @@ int RExpressionCompiler::Compile(const QString& text, int start, int& status) {
             if (state != State::AfterOperand) {
                 return stop(StatusMisplacedToken, position);
             }
-            const int level = Precedence(tokenClass);
+            const int level = PrecedenceOf(tokenClass);
             Release(level);
             if (!Push({tokenClass, level, 0, 0})) {
                 return stop(StatusTooDeep, position);

@@ -89,7 +89,8 @@ public:
     // ranges work alike.
     static constexpr int ReservedTableSize = 91;
     // One more than the compiler's expression depth, for an element assignment whose value
-    // expression reaches that depth on top of its subscript.
+    // expression reaches that depth on top of its subscript (checked where the compiler's
+    // operator limit is defined).
     static constexpr int StackSize = 101;
     // Lines kept in Messages; further lines are counted in one closing line instead.
     static constexpr int MaxMessages = 10000;
