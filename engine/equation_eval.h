@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -111,7 +112,9 @@ public:
     // Written by the window thread while a program runs; read before every instruction.
     // Both sides use relaxed order: only the value matters, not what was written before it.
     std::atomic<std::int32_t> BreakRequest{0};
-    QString ListingPath;
+    // Receives the compile listing line by line; the front end points it at the log. Empty
+    // lists nothing.
+    std::function<void(const QString& line)> ListingSink;
 
     explicit REquationEval(int groupCount);
     ~REquationEval();

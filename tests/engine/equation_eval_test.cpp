@@ -128,7 +128,7 @@ TEST(Construction, InitialState) {
     EXPECT_EQ(e.StackTop, 0);
     EXPECT_EQ(e.BreakRequest.load(), 0);
     EXPECT_TRUE(e.Messages.isEmpty());
-    EXPECT_TRUE(e.ListingPath.isEmpty());
+    EXPECT_FALSE(e.ListingSink);
     EXPECT_EQ(e.ReservedCount[1], 0);
     EXPECT_EQ(e.Stack.size(), 101U);
 }
