@@ -41,16 +41,24 @@ struct CodeGroup {
 };
 
 // Finds the first record of a list whose upper-cased Name equals an upper-cased key, through
-// a hash from upper-cased key to first position. Records appended to the list behind its
-// back are picked up on the next lookup; a list that shrank is indexed afresh.
+// a hash from upper-cased key to first position. The evaluator's methods report what they
+// append and clear. The index never answers with a stale position: records appended to the
+// list behind its back are picked up on the next lookup, a list that shrank is indexed afresh,
+// and a position whose record no longer carries the key (a record renamed or replaced in
+// place) makes it index the whole list again before it answers.
 class RKeyIndex {
 public:
     // 0-based position of the first match, or -1.
     template <typename List>
     int Find(const List& list, const QString& upperKey) {
         Sync(list);
-        const auto it = FirstPosition.constFind(upperKey);
-        return it == FirstPosition.cend() ? -1 : *it;
+        int position = Lookup(upperKey);
+        if (position >= 0 && list[static_cast<std::size_t>(position)].Name.toUpper() != upperKey) {
+            Reset();
+            Sync(list);
+            position = Lookup(upperKey);
+        }
+        return position;
     }
 
     // Records that list[position] was just appended under upperKey.
@@ -73,6 +81,11 @@ private:
             Reset();
         for (; Indexed + leaveOut < list.size(); ++Indexed)
             AddFirst(list[Indexed].Name.toUpper(), static_cast<int>(Indexed));
+    }
+
+    int Lookup(const QString& upperKey) const {
+        const auto it = FirstPosition.constFind(upperKey);
+        return it == FirstPosition.cend() ? -1 : *it;
     }
 
     void AddFirst(const QString& upperKey, int position) {
