@@ -16,15 +16,16 @@ locale_t CLocale() {
     return c;
 }
 
-class ScopedCLocale {
+class RScopedCLocale {
 public:
-    ScopedCLocale() : Previous(CLocale() ? uselocale(CLocale()) : static_cast<locale_t>(nullptr)) {}
-    ~ScopedCLocale() {
+    RScopedCLocale()
+        : Previous(CLocale() ? uselocale(CLocale()) : static_cast<locale_t>(nullptr)) {}
+    ~RScopedCLocale() {
         if (Previous)
             uselocale(Previous);
     }
-    ScopedCLocale(const ScopedCLocale&) = delete;
-    ScopedCLocale& operator=(const ScopedCLocale&) = delete;
+    RScopedCLocale(const RScopedCLocale&) = delete;
+    RScopedCLocale& operator=(const RScopedCLocale&) = delete;
 
 private:
     locale_t Previous;
@@ -37,7 +38,7 @@ double CStringToDouble(const char* text) {
 }
 
 QString CFormatV(const char* format, va_list args) {
-    const ScopedCLocale cLocale;
+    const RScopedCLocale cLocale;
     char small[256];
     va_list again;
     va_copy(again, args);
