@@ -1,4 +1,5 @@
 #include "engine/c_format.h"
+#include "tests/support/missing_locale.h"
 #include "tests/support/qt_print.h"
 
 #include <clocale>
@@ -14,8 +15,9 @@ protected:
     void SetUp() override {
         const char* current = std::setlocale(LC_ALL, nullptr);
         Saved = current ? current : "C";
-        if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
-            GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+        if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
+            ZT9_MISSING_LOCALE("de_DE.UTF-8")
+        }
         char probe[16];
         std::snprintf(probe, sizeof probe, "%.1f", 1.5);
         ASSERT_STREQ(probe, "1,5") << "the locale should write a decimal comma";
