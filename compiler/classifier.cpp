@@ -7,7 +7,7 @@
 #include <limits>
 
 bool IsReservedClass(int tokenClass) {
-    return (tokenClass >= 1 && tokenClass <= 30) || (tokenClass >= 61 && tokenClass <= 90);
+    return REquationEval::IsReservedKind(tokenClass);
 }
 
 bool IsOperatorClass(int tokenClass) {

@@ -12,9 +12,7 @@ REquationEval::REquationEval(int groupCount)
 REquationEval::~REquationEval() = default;
 
 int REquationEval::RegisterReserved(const QString& name, int kind, int count) {
-    const bool lowRange = kind >= 1 && kind <= 30;
-    const bool highRange = kind >= 61 && kind <= 90;
-    if ((!lowRange && !highRange) || count < 0)
+    if (!IsReservedKind(kind) || count < 0)
         return 2;
     const QString upper = name.toUpper();
     for (const RReserved& r : Reserved) {

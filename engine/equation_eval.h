@@ -134,6 +134,11 @@ public:
     REquationEval(const REquationEval&) = delete;
     REquationEval& operator=(const REquationEval&) = delete;
 
+    // The kinds a reserved name may have: 1..30 and 61..90.
+    static constexpr bool IsReservedKind(int kind) {
+        return (kind >= 1 && kind <= 30) || (kind >= 61 && kind <= 90);
+    }
+
     // 0 registered, 1 a reserved name of that name exists, 2 kind outside 1..30 and 61..90
     // (or a negative count).
     int RegisterReserved(const QString& name, int kind, int count);
