@@ -122,3 +122,10 @@ int NextToken(const QString& text, int start, QString& tokenText, int& tokenKind
     tokenText = text.mid(start, end - start);
     return end;
 }
+
+bool IsEqualToken(const QString& text, int position, int& after) {
+    QString token;
+    int kind = 0;
+    after = NextToken(text, position, token, kind);
+    return after >= 0 && kind == TokenEqual;
+}

@@ -171,13 +171,6 @@ bool IsOtherToken(const QString& text, int position, char16_t character, int& af
     return after >= 0 && kind == TokenOther && token.size() == 1 && token.at(0) == character;
 }
 
-bool IsEqualToken(const QString& text, int position, int& after) {
-    QString token;
-    int kind = 0;
-    after = NextToken(text, position, token, kind);
-    return after >= 0 && kind == TokenEqual;
-}
-
 bool HasToken(const QString& text, int position) {
     QString token;
     int kind = 0;
