@@ -1,12 +1,13 @@
 #include "compiler/classifier.h"
 
 #include "compiler/lexer.h"
+#include "compiler/operator_table.h"
 #include "engine/equation_eval.h"
 
 #include <limits>
 
 bool IsReservedClass(int tokenClass) {
-    return (tokenClass >= 1 && tokenClass <= 30) || (tokenClass >= 61 && tokenClass <= 90);
+    return REquationEval::IsReservedKind(tokenClass);
 }
 
 bool IsOperatorClass(int tokenClass) {
@@ -39,39 +40,6 @@ const RReserved* FindReserved(const REquationEval& evaluator, const QString& upp
 }
 
 namespace {
-
-int OperatorClass(int tokenKind) {
-    switch (tokenKind) {
-    case TokenPlus:
-        return Op::ADD;
-    case TokenMinus:
-        return Op::SUB;
-    case TokenTimes:
-        return Op::MUL;
-    case TokenDivide:
-        return Op::DIV;
-    case TokenPower:
-        return Op::POW;
-    case TokenCaret:
-        return Op::IPOW;
-    case TokenGreater:
-        return Op::GT;
-    case TokenGreaterEqual:
-        return Op::GE;
-    case TokenEqual:
-        return Op::EQ;
-    case TokenLessEqual:
-        return Op::LE;
-    case TokenLess:
-        return Op::LT;
-    case TokenTilde:
-        return Op::NEAREQ;
-    case TokenNotEqual:
-        return Op::NE;
-    default:
-        return ClassOther;
-    }
-}
 
 // Value of a brace subscript's integer literal; -1 when it is not a plain run of digits (the
 // lexer leaves a trailing "." on ‘12.’), max int when it is too large for an int.
@@ -143,22 +111,15 @@ int ClassifyToken(REquationEval& evaluator, const QString& text, int position, Q
         return -1;
     }
 
-    switch (kind) {
-    case TokenOther:
-        if (tokenText == QLatin1String("&")) {
-            tokenClass = Op::AND;
-        } else if (tokenText == QLatin1String("|")) {
-            tokenClass = Op::OR;
-        }
-        return end;
-    case TokenInteger:
-    case TokenReal:
+    if (kind == TokenInteger || kind == TokenReal) {
         tokenClass = ClassNumber;
         return end;
-    case TokenName:
-        break;
-    default:
-        tokenClass = OperatorClass(kind);
+    }
+    if (kind != TokenName) {
+        const std::u16string_view text(reinterpret_cast<const char16_t*>(tokenText.utf16()),
+                                       static_cast<std::size_t>(tokenText.size()));
+        const ROperatorInfo* op = FindOperator(kind, text);
+        tokenClass = op ? op->Opcode : ClassOther;
         return end;
     }
 

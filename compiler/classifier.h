@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/code_format.h"
+
 #include <QString>
 
 class REquationEval;
@@ -8,11 +10,11 @@ struct RReserved;
 // Token classes given by ClassifyToken. Operators and operands use the opcode byte that the
 // compilers emit for them; reserved names use their kind.
 inline constexpr int ClassOther = 0;
-inline constexpr int ClassCall = 51;
-inline constexpr int ClassVariable = 52;
-inline constexpr int ClassNumber = 53;
-inline constexpr int ClassGlobal = 54;
-inline constexpr int ClassElement = 55;
+inline constexpr int ClassCall = Op::CALL;
+inline constexpr int ClassVariable = Op::LOADVAR;
+inline constexpr int ClassNumber = Op::LOADCONST;
+inline constexpr int ClassGlobal = Op::LOADGLOBAL;
+inline constexpr int ClassElement = Op::LOADELEM;
 
 // True for the classes that stand for a reserved name (its kind).
 bool IsReservedClass(int tokenClass);

@@ -2,6 +2,7 @@
 
 #include "compiler/classifier.h"
 #include "compiler/number_literal.h"
+#include "compiler/operator_table.h"
 #include "engine/equation_eval.h"
 
 #include <array>
@@ -25,33 +26,20 @@ int InsertOperand(REquationEval& evaluator, int value, int position) {
     return static_cast<int>(operand.size());
 }
 
+// While an expression compiles, the value stack holds at most one value per operator entry (the
+// left operand of an operator, the arguments read so far of a call) plus the operand being
+// read; an element assignment keeps its subscript below all that. The decoder refuses code
+// that would overflow the stack, so this limit is what keeps every expression runnable.
+static_assert(MaxOperatorEntries + 1 + 1 <= REquationEval::StackSize,
+              "an expression at the operator limit must fit the value stack");
+
 namespace {
 
 constexpr int OpenBracket = 50;
-constexpr int MaxOperatorEntries = 99;
 
-int Precedence(int opcode) {
-    switch (opcode) {
-    case Op::AND:
-    case Op::OR:
-        return 1;
-    case Op::ADD:
-    case Op::SUB:
-        return 3;
-    case Op::MUL:
-    case Op::DIV:
-        return 4;
-    case Op::POW:
-    case Op::IPOW:
-        return 5;
-    default: // comparisons
-        return 2;
-    }
-}
+enum class RParseState { ExpectOperand, AfterOperator, AfterOperand };
 
-enum class State { ExpectOperand, AfterOperator, AfterOperand };
-
-struct OperatorEntry {
+struct ROperatorEntry {
     int Code;
     int Precedence;
     int Operand;
@@ -67,7 +55,7 @@ public:
     int Compile(const QString& text, int start, int& status);
 
 private:
-    bool Push(OperatorEntry entry) {
+    bool Push(ROperatorEntry entry) {
         if (Depth >= MaxOperatorEntries) {
             return false;
         }
@@ -122,12 +110,12 @@ private:
 
     REquationEval& Evaluator;
     ByteCode& Code;
-    std::array<OperatorEntry, MaxOperatorEntries> Entries{};
+    std::array<ROperatorEntry, MaxOperatorEntries> Entries{};
     int Depth = 0;
 };
 
 int RExpressionCompiler::Compile(const QString& text, int start, int& status) {
-    State state = State::ExpectOperand;
+    RParseState state = RParseState::ExpectOperand;
     int position = start;
     QString token;
     int tokenClass = 0;
@@ -150,7 +138,7 @@ int RExpressionCompiler::Compile(const QString& text, int start, int& status) {
         position = next;
 
         if (tokenClass == ClassNumber || tokenClass == ClassVariable || tokenClass == ClassGlobal) {
-            if (state == State::AfterOperand) {
+            if (state == RParseState::AfterOperand) {
                 return stop(StatusMisplacedToken, position);
             }
             if (tokenClass == ClassNumber) {
@@ -160,18 +148,18 @@ int RExpressionCompiler::Compile(const QString& text, int start, int& status) {
             } else {
                 EmitWithOperand(Op::LOADGLOBAL, FindOrAddGlobal(Evaluator, token));
             }
-            state = State::AfterOperand;
+            state = RParseState::AfterOperand;
         } else if (IsReservedClass(tokenClass)) {
-            if (state == State::AfterOperand) {
+            if (state == RParseState::AfterOperand) {
                 return stop(StatusMisplacedToken, position);
             }
             if (subCode < 0) {
                 return stop(StatusBadSubscript, position);
             }
             EmitReserved(tokenClass, token, subCode);
-            state = State::AfterOperand;
+            state = RParseState::AfterOperand;
         } else if (tokenClass == ClassCall || tokenClass == ClassElement) {
-            if (state == State::AfterOperand) {
+            if (state == RParseState::AfterOperand) {
                 return stop(StatusMisplacedToken, position);
             }
             const bool pushed = tokenClass == ClassCall ? Push({ClassCall, 0, subCode, arity})
@@ -182,38 +170,38 @@ int RExpressionCompiler::Compile(const QString& text, int start, int& status) {
             if (tokenClass == ClassCall && subCode < 1) {
                 return stop(StatusMissingOperand, position);
             }
-            state = State::ExpectOperand;
+            state = RParseState::ExpectOperand;
         } else if (IsOperatorClass(tokenClass)) {
             const bool sign = tokenClass == Op::ADD || tokenClass == Op::SUB;
-            if (sign && state == State::ExpectOperand) {
+            if (sign && state == RParseState::ExpectOperand) {
                 EmitConstant(0.0);
-                state = State::AfterOperand;
+                state = RParseState::AfterOperand;
             }
-            if (state != State::AfterOperand) {
+            if (state != RParseState::AfterOperand) {
                 return stop(StatusMisplacedToken, position);
             }
-            const int level = Precedence(tokenClass);
+            const int level = PrecedenceOf(tokenClass);
             Release(level);
             if (!Push({tokenClass, level, 0, 0})) {
                 return stop(StatusTooDeep, position);
             }
-            state = State::AfterOperator;
+            state = RParseState::AfterOperator;
         } else if (token == QLatin1String("(")) {
-            if (state == State::AfterOperand) {
+            if (state == RParseState::AfterOperand) {
                 return stop(StatusMisplacedToken, position);
             }
             if (!Push({OpenBracket, 0, 0, 1})) {
                 return stop(StatusTooDeep, position);
             }
-            state = State::ExpectOperand;
+            state = RParseState::ExpectOperand;
         } else if (token == QLatin1String(")")) {
-            if (state != State::AfterOperand) {
+            if (state != RParseState::AfterOperand) {
                 return stop(StatusMisplacedToken, position);
             }
             if (!ReleaseToOpen()) {
                 return stop(StatusUnopenedClose, position);
             }
-            const OperatorEntry open = Entries[--Depth];
+            const ROperatorEntry open = Entries[--Depth];
             if (open.Remaining != 1) {
                 return stop(StatusArgumentCount, position);
             }
@@ -224,24 +212,24 @@ int RExpressionCompiler::Compile(const QString& text, int start, int& status) {
                 EmitWithOperand(Op::LOADELEM, open.Operand);
             }
         } else if (token == QLatin1String(",")) {
-            if (state != State::AfterOperand) {
+            if (state != RParseState::AfterOperand) {
                 return stop(StatusMisplacedToken, position);
             }
             if (!ReleaseToOpen()) {
                 return stop(StatusUnopenedClose, position);
             }
-            OperatorEntry& open = Entries[Depth - 1];
+            ROperatorEntry& open = Entries[Depth - 1];
             if (open.Remaining <= 1) {
                 return stop(StatusArgumentCount, position);
             }
             --open.Remaining;
-            state = State::ExpectOperand;
+            state = RParseState::ExpectOperand;
         } else {
             return stop(StatusUnexpectedCharacter, position);
         }
     }
 
-    if (state != State::AfterOperand) {
+    if (state != RParseState::AfterOperand) {
         return stop(StatusMissingOperand, -1);
     }
     if (ReleaseToOpen()) {

@@ -16,6 +16,10 @@ inline constexpr int StatusBadSubscript = 7;
 inline constexpr int StatusArgumentCount = 8;
 inline constexpr int StatusUnexpectedCharacter = 12;
 
+// Operators, open brackets and calls waiting on one expression's operator stack; one more
+// stops the expression with StatusTooDeep.
+inline constexpr int MaxOperatorEntries = 99;
+
 // Compiles the infix expression that starts at start and appends its postfix code to the
 // current group's Code. Returns -1 with status 0 when the text was consumed to its end;
 // otherwise status tells why it stopped and the result is the position after the token it

@@ -6,17 +6,6 @@
 #include "compiler/listing.h"
 #include "engine/equation_eval.h"
 
-namespace {
-
-bool IsEqualToken(const QString& text, int position, int& after) {
-    QString token;
-    int kind = 0;
-    after = NextToken(text, position, token, kind);
-    return after >= 0 && kind == TokenEqual;
-}
-
-} // namespace
-
 int CalculateImmediate(REquationEval& evaluator, const QString& line) {
     evaluator.ErrorCount = 0;
     evaluator.WarningCount = 0;

@@ -1,5 +1,7 @@
 #include "compiler/lexer.h"
 
+#include "compiler/operator_table.h"
+
 #include <QChar>
 
 bool IsLetter(char16_t unit) {
@@ -31,33 +33,16 @@ bool IsExponentLetter(char16_t unit) {
     return unit == u'D' || unit == u'E' || unit == u'd' || unit == u'e';
 }
 
-// The operators' spellings; the two-character ones come first so that "**" wins over "*".
-struct OperatorSpelling {
-    char16_t First;
-    char16_t Second; // 0 for a one-character operator
-    int Kind;
-};
-
-constexpr OperatorSpelling Operators[] = {
-    {u'*', u'*', TokenPower},     {u'=', u'>', TokenGreaterEqual},
-    {u'=', u'<', TokenLessEqual}, {u'>', u'=', TokenGreaterEqual},
-    {u'>', u'<', TokenNotEqual},  {u'<', u'=', TokenLessEqual},
-    {u'<', u'>', TokenNotEqual},  {u'*', 0, TokenTimes},
-    {u'=', 0, TokenEqual},        {u'>', 0, TokenGreater},
-    {u'<', 0, TokenLess},         {u'+', 0, TokenPlus},
-    {u'-', 0, TokenMinus},        {u'/', 0, TokenDivide},
-    {u'^', 0, TokenCaret},        {u'~', 0, TokenTilde},
-};
-
 // Kind and end position of an operator or other-character token at start.
 int OperatorToken(const QString& text, int start, int& tokenKind) {
     const char16_t c = text.at(start).unicode();
     const char16_t next = start + 1 < text.size() ? text.at(start + 1).unicode() : u'\0';
-    for (const OperatorSpelling& spelling : Operators) {
-        if (spelling.First == c && (spelling.Second == 0 || spelling.Second == next)) {
-            tokenKind = spelling.Kind;
-            return start + (spelling.Second == 0 ? 1 : 2);
-        }
+    for (const ROperatorInfo& row : OperatorTable) {
+        if (row.TokenKind == TokenOther || row.Spelling[0] != c ||
+            (row.Spelling.size() == 2 && row.Spelling[1] != next))
+            continue;
+        tokenKind = row.TokenKind;
+        return start + static_cast<int>(row.Spelling.size());
     }
     tokenKind = TokenOther;
     return start + 1;
@@ -136,4 +121,11 @@ int NextToken(const QString& text, int start, QString& tokenText, int& tokenKind
     }
     tokenText = text.mid(start, end - start);
     return end;
+}
+
+bool IsEqualToken(const QString& text, int position, int& after) {
+    QString token;
+    int kind = 0;
+    after = NextToken(text, position, token, kind);
+    return after >= 0 && kind == TokenEqual;
 }

@@ -36,3 +36,7 @@ int NextToken(const QString& text, int start, QString& tokenText, int& tokenKind
 // Scans a number literal from position; returns its end and sets tokenKind to TokenReal when
 // a "." was taken on the way (an exponent implies it), else TokenInteger.
 int ScanNumber(const QString& text, int position, bool seenDot, bool seenExponent, int& tokenKind);
+
+// Whether the token at position is "=", the assignment of a statement; after gets the position
+// after it (-1 at the end of the text).
+bool IsEqualToken(const QString& text, int position, int& after);

@@ -3,7 +3,6 @@
 #include "engine/c_format.h"
 #include "engine/equation_eval.h"
 
-#include <QFile>
 #include <limits>
 
 namespace {
@@ -57,17 +56,8 @@ QString TrimBlanksAndControls(const QString& text) {
 
 void WriteListingEntry(const REquationEval& evaluator, int lineIndex, int codePosition,
                        const QString& listingText) {
-    if (TrimBlanksAndControls(evaluator.ListingPath).isEmpty()) {
+    if (!evaluator.ListingSink) {
         return;
-    }
-    QFile file(evaluator.ListingPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        return;
-    }
-
-    QByteArray entry;
-    if (file.size() == 0) {
-        entry.append("\xEF\xBB\xBF");
     }
     const QStringList lines = listingText.split(QLatin1Char('\n'));
     const qint64 firstNumber = static_cast<qint64>(lineIndex) + 1;
@@ -75,9 +65,6 @@ void WriteListingEntry(const REquationEval& evaluator, int lineIndex, int codePo
         const QString prefix =
             i == 0 ? CFormat("%6lld@%06lld:  ", firstNumber, static_cast<qint64>(codePosition) + 1)
                    : CFormat("%6lld@      :  ", firstNumber + i);
-        entry.append(prefix.toUtf8());
-        entry.append(lines.at(i).toUtf8());
-        entry.append("\r\n");
+        evaluator.ListingSink(prefix + lines.at(i));
     }
-    file.write(entry);
 }

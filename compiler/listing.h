@@ -36,10 +36,9 @@ void ReportCompileError(REquationEval& evaluator, const QString& listingText,
 // Counts one compile error that belongs to no statement and adds the message alone.
 void ReportCompileError(REquationEval& evaluator, const QString& message);
 
-// Appends one listing entry to the file at the evaluator's ListingPath (UTF-8, CR LF, a byte
-// order mark when the file was absent or empty). lineIndex and codePosition are 0-based and
-// shown 1-based; listingText holds the statement's physical lines separated by "\n". An empty
-// path writes nothing, and a file that cannot be opened loses the entry silently.
+// Sends one listing entry to the evaluator's ListingSink, line by line. lineIndex and
+// codePosition are 0-based and shown 1-based; listingText holds the statement's physical lines
+// separated by "\n". Without a sink nothing is listed.
 void WriteListingEntry(const REquationEval& evaluator, int lineIndex, int codePosition,
                        const QString& listingText);
 

@@ -85,14 +85,14 @@ int InsertFixedOperand(REquationEval& evaluator, int value, int position, int wi
 
 namespace {
 
-enum class IfEntryKind { IfCondition = 0, ElseIfCondition = 1, BranchEnd = 2 };
+enum class RIfEntryKind { IfCondition = 0, ElseIfCondition = 1, BranchEnd = 2 };
 
-struct IfEntry {
+struct RIfEntry {
     std::size_t Position; // right after the jump's opcode, where its operand goes
-    IfEntryKind Kind;
+    RIfEntryKind Kind;
 };
 
-struct WhileEntry {
+struct RWhileEntry {
     std::size_t Start;               // first byte of the condition's code
     std::optional<std::size_t> Exit; // right after the loop's JUMPFALSE; unset when the
                                      // condition did not compile
@@ -147,7 +147,7 @@ private:
         return operand.size();
     }
 
-    bool PushIf(IfEntryKind kind) {
+    bool PushIf(RIfEntryKind kind) {
         if (IfStack.size() >= MaxIfEntries) {
             Error(CompileMessage::TooDeepIf);
             return false;
@@ -159,8 +159,8 @@ private:
     REquationEval& Evaluator;
     ByteCode& Code;
     RCodeSplicer Splicer;
-    std::vector<IfEntry> IfStack;
-    std::vector<WhileEntry> WhileStack;
+    std::vector<RIfEntry> IfStack;
+    std::vector<RWhileEntry> WhileStack;
     QString Listing;
 };
 
@@ -169,13 +169,6 @@ bool IsOtherToken(const QString& text, int position, char16_t character, int& af
     int kind = 0;
     after = NextToken(text, position, token, kind);
     return after >= 0 && kind == TokenOther && token.size() == 1 && token.at(0) == character;
-}
-
-bool IsEqualToken(const QString& text, int position, int& after) {
-    QString token;
-    int kind = 0;
-    after = NextToken(text, position, token, kind);
-    return after >= 0 && kind == TokenEqual;
 }
 
 bool HasToken(const QString& text, int position) {
@@ -296,7 +289,7 @@ RMacroCompiler::Outcome RMacroCompiler::CompileDirective(const QString& statemen
             Error(CompileMessage::SyntaxError);
         } else if (CompileValue(statement, afterColon)) {
             Append(Op::JUMPFALSE);
-            if (!PushIf(IfEntryKind::IfCondition)) {
+            if (!PushIf(RIfEntryKind::IfCondition)) {
                 return Outcome::Stop;
             }
         }
@@ -308,18 +301,18 @@ RMacroCompiler::Outcome RMacroCompiler::CompileDirective(const QString& statemen
             return Outcome::Continue;
         }
         Append(Op::JUMP);
-        return PushIf(IfEntryKind::BranchEnd) ? Outcome::Continue : Outcome::Stop;
+        return PushIf(RIfEntryKind::BranchEnd) ? Outcome::Continue : Outcome::Stop;
     }
     if (keyword == QLatin1String("ELSEIF")) {
         Append(Op::JUMP);
-        if (!PushIf(IfEntryKind::BranchEnd)) {
+        if (!PushIf(RIfEntryKind::BranchEnd)) {
             return Outcome::Stop;
         }
         if (!IsOtherToken(statement, afterKeyword, u':', afterColon)) {
             Error(CompileMessage::SyntaxError);
         } else if (CompileValue(statement, afterColon)) {
             Append(Op::JUMPFALSE);
-            if (!PushIf(IfEntryKind::ElseIfCondition)) {
+            if (!PushIf(RIfEntryKind::ElseIfCondition)) {
                 return Outcome::Stop;
             }
         }
@@ -370,8 +363,8 @@ RMacroCompiler::Outcome RMacroCompiler::CompileDirective(const QString& statemen
 RMacroCompiler::Outcome RMacroCompiler::CompileEndIf() {
     // A loop opened inside the block and still open would have the block's jumps resolved
     // across its own, leaving positions that point into operands.
-    const auto opening = std::find_if(IfStack.rbegin(), IfStack.rend(), [](const IfEntry& e) {
-        return e.Kind == IfEntryKind::IfCondition;
+    const auto opening = std::find_if(IfStack.rbegin(), IfStack.rend(), [](const RIfEntry& e) {
+        return e.Kind == RIfEntryKind::IfCondition;
     });
     if (opening != IfStack.rend() && !WhileStack.empty() &&
         WhileStack.back().Start >= opening->Position) {
@@ -386,14 +379,14 @@ RMacroCompiler::Outcome RMacroCompiler::CompileEndIf() {
             Error(CompileMessage::ElseWithoutIf);
             return Outcome::Continue;
         }
-        const IfEntry entry = IfStack.back();
+        const RIfEntry entry = IfStack.back();
         IfStack.pop_back();
-        if (entry.Kind == IfEntryKind::BranchEnd) {
+        if (entry.Kind == RIfEntryKind::BranchEnd) {
             const std::size_t length = InsertAt(entry.Position, Length() - entry.Position);
             target = entry.Position + length;
         } else {
             InsertAt(entry.Position, target - entry.Position);
-            if (entry.Kind == IfEntryKind::IfCondition) {
+            if (entry.Kind == RIfEntryKind::IfCondition) {
                 return Outcome::Continue;
             }
         }
@@ -411,7 +404,7 @@ RMacroCompiler::Outcome RMacroCompiler::CompileWend() {
         Error(CompileMessage::WendBeforeEndIf);
         return Outcome::Continue;
     }
-    const WhileEntry loop = WhileStack.back();
+    const RWhileEntry loop = WhileStack.back();
     WhileStack.pop_back();
     if (!loop.Exit) {
         // The condition did not compile, so this code is never run: the loop only needs closing.

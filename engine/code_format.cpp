@@ -1,22 +1,8 @@
 #include "engine/code_format.h"
 
-#include <array>
-#include <cstring>
 #include <limits>
 
 namespace {
-
-struct IntrinsicInfo {
-    const char* Name;
-    int Arguments;
-};
-
-constexpr std::array<IntrinsicInfo, Intrinsic::Last + 1> Intrinsics{{
-    {nullptr, 0}, {"AINT", 1},  {"ANINT", 1}, {"ABS", 1},  {"SIGN", 2}, {"MOD", 2},
-    {"DIM", 2},   {"MAX", 2},   {"MIN", 2},   {"SQRT", 1}, {"EXP", 1},  {"LOG", 1},
-    {"LOG10", 1}, {"SIN", 1},   {"COS", 1},   {"TAN", 1},  {"ASIN", 1}, {"ACOS", 1},
-    {"ATAN", 1},  {"ATAN2", 2}, {"SINH", 1},  {"COSH", 1}, {"TANH", 1},
-}};
 
 constexpr std::int64_t PowerOf100(int digits) {
     std::int64_t p = 1;
@@ -26,26 +12,6 @@ constexpr std::int64_t PowerOf100(int digits) {
 }
 
 } // namespace
-
-namespace Intrinsic {
-
-const char* Name(int sub) {
-    return sub >= First && sub <= Last ? Intrinsics[sub].Name : nullptr;
-}
-
-int ArgumentCount(int sub) {
-    return sub >= First && sub <= Last ? Intrinsics[sub].Arguments : 0;
-}
-
-int FromName(const char* upperName) {
-    for (int sub = First; sub <= Last; ++sub) {
-        if (std::strcmp(Intrinsics[sub].Name, upperName) == 0)
-            return sub;
-    }
-    return 0;
-}
-
-} // namespace Intrinsic
 
 int OperandLength(int value) {
     int digits = 1;
@@ -85,27 +51,44 @@ bool AppendOperandFixed(ByteCode& code, int value, int digits) {
     return true;
 }
 
-int ReadOperand(const std::int8_t* code, int size, int& position) {
+std::optional<int> TryReadOperand(const std::int8_t* code, std::size_t size, std::size_t& position,
+                                  const char*& fault) {
     std::int64_t value = 0;
     std::int64_t weight = 1;
     for (int digits = 1;; ++digits) {
-        if (position < -1 || position + 1 >= size)
-            throw RMalformedCode("operand runs past the end of the code");
+        if (position + 1 >= size) {
+            fault = "operand runs past the end of the code";
+            return std::nullopt;
+        }
         const int b = code[++position];
+        if (b == 0 || b > 100 || b < -100) {
+            fault = "operand byte that is no digit";
+            return std::nullopt;
+        }
         value += (b < 0 ? -b - 1 : b - 1) * weight;
-        if (b <= 0)
+        if (b < 0)
             break;
-        if (digits == MaxOperandDigits)
-            throw RMalformedCode("operand longer than five digits");
+        if (digits == MaxOperandDigits) {
+            fault = "operand longer than five digits";
+            return std::nullopt;
+        }
         weight *= 100;
     }
-    if (value > std::numeric_limits<std::int32_t>::max())
-        throw RMalformedCode("operand beyond the 32-bit range");
+    if (value > std::numeric_limits<std::int32_t>::max()) {
+        fault = "operand beyond the 32-bit range";
+        return std::nullopt;
+    }
     return static_cast<int>(value);
 }
 
 int ReadOperand(const ByteCode& code, int& position) {
-    if (code.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
-        throw RMalformedCode("code longer than the 32-bit position range");
-    return ReadOperand(code.data(), static_cast<int>(code.size()), position);
+    if (position < -1)
+        throw RMalformedCode("operand position before the code");
+    auto at = static_cast<std::size_t>(position + 1) - 1U;
+    const char* fault = "";
+    const std::optional<int> value = TryReadOperand(code.data(), code.size(), at, fault);
+    if (!value)
+        throw RMalformedCode(fault);
+    position = static_cast<int>(at);
+    return *value;
 }

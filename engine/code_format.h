@@ -107,10 +107,13 @@ std::optional<ByteCode> EncodeOperandFixed(int value, int digits);
 void AppendOperand(ByteCode& code, int value);
 bool AppendOperandFixed(ByteCode& code, int value, int digits);
 
-// Reads the operand whose first byte is at position + 1 and leaves position on its last
-// byte. Throws std::out_of_range (RMalformedCode) when the operand runs past `size`, is
-// longer than MaxOperandDigits bytes, or exceeds the 32-bit range.
-int ReadOperand(const std::int8_t* code, int size, int& position);
+// The one reader of operands. Reads the operand whose first byte is at position + 1 and leaves
+// position on its last byte. Returns nothing, with fault naming why, when the operand runs past
+// `size`, holds a byte that is no digit (0, or beyond 100 either way), is longer than
+// MaxOperandDigits bytes or exceeds the 32-bit range.
+std::optional<int> TryReadOperand(const std::int8_t* code, std::size_t size, std::size_t& position,
+                                  const char*& fault);
+// The same, throwing RMalformedCode with the fault.
 int ReadOperand(const ByteCode& code, int& position);
 
 // Number of bytes of the minimal encoding of value (>= 0).

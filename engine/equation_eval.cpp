@@ -1,16 +1,18 @@
 #include "engine/equation_eval.h"
 
 #include "engine/c_format.h"
+#include "engine/decoded_program.h"
 
 #include <limits>
 
 REquationEval::REquationEval(int groupCount)
-    : Groups(static_cast<std::size_t>(groupCount > 0 ? groupCount : 0)) {}
+    : Groups(static_cast<std::size_t>(groupCount > 0 ? groupCount : 0)),
+      Decoded(std::make_unique<RDecodedProgram>()) {}
+
+REquationEval::~REquationEval() = default;
 
 int REquationEval::RegisterReserved(const QString& name, int kind, int count) {
-    const bool lowRange = kind >= 1 && kind <= 30;
-    const bool highRange = kind >= 61 && kind <= 90;
-    if ((!lowRange && !highRange) || count < 0)
+    if (!IsReservedKind(kind) || count < 0)
         return 2;
     const QString upper = name.toUpper();
     for (const RReserved& r : Reserved) {

@@ -4,7 +4,6 @@
 // shared by the compiler, the virtual machine and the window.
 
 #include "engine/code_format.h"
-#include "engine/decoded_program.h"
 #include "engine/engine_errors.h"
 
 #include <QHash>
@@ -13,8 +12,11 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
+
+class RDecodedProgram;
 
 struct RReserved {
     QString Name;         // upper-cased
@@ -39,16 +41,24 @@ struct CodeGroup {
 };
 
 // Finds the first record of a list whose upper-cased Name equals an upper-cased key, through
-// a hash from upper-cased key to first position. Records appended to the list behind its
-// back are picked up on the next lookup; a list that shrank is indexed afresh.
+// a hash from upper-cased key to first position. The evaluator's methods report what they
+// append and clear. The index never answers with a stale position: records appended to the
+// list behind its back are picked up on the next lookup, a list that shrank is indexed afresh,
+// and a position whose record no longer carries the key (a record renamed or replaced in
+// place) makes it index the whole list again before it answers.
 class RKeyIndex {
 public:
     // 0-based position of the first match, or -1.
     template <typename List>
     int Find(const List& list, const QString& upperKey) {
         Sync(list);
-        const auto it = FirstPosition.constFind(upperKey);
-        return it == FirstPosition.cend() ? -1 : *it;
+        int position = Lookup(upperKey);
+        if (position >= 0 && list[static_cast<std::size_t>(position)].Name.toUpper() != upperKey) {
+            Reset();
+            Sync(list);
+            position = Lookup(upperKey);
+        }
+        return position;
     }
 
     // Records that list[position] was just appended under upperKey.
@@ -73,6 +83,11 @@ private:
             AddFirst(list[Indexed].Name.toUpper(), static_cast<int>(Indexed));
     }
 
+    int Lookup(const QString& upperKey) const {
+        const auto it = FirstPosition.constFind(upperKey);
+        return it == FirstPosition.cend() ? -1 : *it;
+    }
+
     void AddFirst(const QString& upperKey, int position) {
         if (!FirstPosition.contains(upperKey))
             FirstPosition.insert(upperKey, position);
@@ -88,7 +103,8 @@ public:
     // ranges work alike.
     static constexpr int ReservedTableSize = 91;
     // One more than the compiler's expression depth, for an element assignment whose value
-    // expression reaches that depth on top of its subscript.
+    // expression reaches that depth on top of its subscript (checked where the compiler's
+    // operator limit is defined).
     static constexpr int StackSize = 101;
     // Lines kept in Messages; further lines are counted in one closing line instead.
     static constexpr int MaxMessages = 10000;
@@ -109,14 +125,19 @@ public:
     // Written by the window thread while a program runs; read before every instruction.
     // Both sides use relaxed order: only the value matters, not what was written before it.
     std::atomic<std::int32_t> BreakRequest{0};
-    QString ListingPath;
-    // Run decodes the code and runs the decoded form; false runs every program byte by byte,
-    // as code that the decoder refuses runs. For tests and benchmarks that compare the two.
-    bool DecodeBeforeRun = true;
+    // Receives the compile listing line by line; the front end points it at the log. Empty
+    // lists nothing.
+    std::function<void(const QString& line)> ListingSink;
 
     explicit REquationEval(int groupCount);
+    ~REquationEval();
     REquationEval(const REquationEval&) = delete;
     REquationEval& operator=(const REquationEval&) = delete;
+
+    // The kinds a reserved name may have: 1..30 and 61..90.
+    static constexpr bool IsReservedKind(int kind) {
+        return (kind >= 1 && kind <= 30) || (kind >= 61 && kind <= 90);
+    }
 
     // 0 registered, 1 a reserved name of that name exists, 2 kind outside 1..30 and 61..90
     // (or a negative count).
@@ -150,8 +171,8 @@ public:
     // --- Virtual machine ---
     // Runs Groups[CurrentGroup].Code from position 0 on an emptied stack. Returns 0 at the
     // end of the code, 1 when stopped by BreakRequest. Throws RFloatingPointFault on an
-    // overflow, division by zero or invalid operation, and RMalformedCode (a
-    // std::out_of_range) on code the compiler cannot produce.
+    // overflow, division by zero or invalid operation, and, before anything runs,
+    // RMalformedCode (a std::out_of_range) on code the compiler cannot produce.
     int Run();
 
     // --- Host access, on the current group's local keys ---
@@ -169,15 +190,14 @@ public:
     void ClearArrays();
 
 private:
-    // The two loops of Run: decoded code, and byte code that the decoder refused.
+    // Run's loop over the decoded instructions.
     int RunDecoded();
-    int RunByteCode(const ByteCode& program);
     // Cold paths of Run: text building and fault classification stay out of the loop.
     void Warn(int pointer, const char* text);
     void PrintValue(int pointer, double value);
 
     // Run's decoded form of the code, kept so that its memory is reused from run to run.
-    RDecodedProgram Decoded;
+    std::unique_ptr<RDecodedProgram> Decoded;
 
     RKeyIndex VariableIndex;
     RKeyIndex ArrayIndex;

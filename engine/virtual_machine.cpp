@@ -1,19 +1,32 @@
 #include "engine/c_format.h"
+#include "engine/decoded_program.h"
 #include "engine/equation_eval.h"
 #include "engine/vm_arithmetic.h"
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 // Run decodes the group's code once (RDecodedProgram) and executes the decoded instructions
-// in one loop: one case per instruction, each a few lines ending in NEXT, with the stack top
-// in a local pointer. The decoder has proven every operand, jump target and stack depth, so
-// the cases check nothing but the arithmetic. Code it refuses runs in the checking
-// byte-by-byte loop (byte_code_loop.cpp). Text building, fault classification and throwing
-// live in cold functions outside the loop.
+// in one loop: one case per row of the opcode table, each a few lines ending in NEXT, with the
+// stack top in a local pointer. The decoder has proven every operand, jump target and stack
+// depth, and refuses code it cannot prove before anything runs, so the cases check nothing but
+// the arithmetic. Text building, fault classification and throwing live in cold functions
+// outside the loop.
 
 using namespace VmArithmetic;
+
+// The checking build compares the stack pointer with the depth the decoder proved, at the entry
+// of every instruction, fused or not.
+#ifndef ZT9_VM_CHECK_STACK
+#ifdef NDEBUG
+#define ZT9_VM_CHECK_STACK 0
+#else
+#define ZT9_VM_CHECK_STACK 1
+#endif
+#endif
 
 namespace {
 
@@ -23,26 +36,66 @@ using RFault = RFloatingPointFault::FaultKind;
 // 1..size (NaN included). y >= 1 makes truncation the floor.
 inline std::ptrdiff_t ElementIndex(double subscript, std::int32_t size) {
     const double y = subscript + 0.5;
-    if (!(y >= 1.0 && y < 2147483648.0)) [[unlikely]]
+    if (!(y >= 1.0 && y < Int32Bound)) [[unlikely]]
         return -1;
     const auto i = static_cast<std::int32_t>(y);
     return i <= size ? i - 1 : -1;
 }
 
 // The fault check for an operation whose operands are still on the stack below sp.
-ZT9_COLD double FaultCheckedOnStack(double r, const double* sp, int arity, int op) {
+ZT9_COLD double FaultCheckedOnStack(double r, const double* sp, int arity, ROp op) {
     return arity == 2 ? FaultCheckedResult(r, sp[-2], sp[-1], 2, op)
                       : FaultCheckedResult(r, sp[-1], 0.0, 1, op);
 }
 
+// A guarded operation's check and substitute, as its row in the opcode table states them.
+template <ROp Operation>
+constexpr bool GuardFails(double x) {
+    constexpr ROpInfo Row = InfoOf(Operation);
+    if constexpr (Row.Guard == RGuard::ZeroDivisor)
+        return x == 0.0;
+    else if constexpr (Row.Guard == RGuard::NegativeBase)
+        return x < 0.0;
+    else if constexpr (Row.Guard == RGuard::BelowSubstitute)
+        return x < Row.Substitute;
+    else if constexpr (Row.Guard == RGuard::OutsideUnit)
+        return x < -Row.Substitute || x > Row.Substitute;
+    else
+        static_assert(Row.Guard == RGuard::ZeroDivisor, "no scalar guard on this row");
+}
+
+template <ROp Operation>
+constexpr double Substituted(double x) {
+    constexpr ROpInfo Row = InfoOf(Operation);
+    if constexpr (Row.Guard == RGuard::OutsideUnit)
+        return x < 0.0 ? -Row.Substitute : Row.Substitute;
+    else
+        return Row.Substitute;
+}
+
+// 0-based element that replaces a subscript outside the array.
+template <ROp Operation>
+constexpr std::ptrdiff_t SubstituteElement() {
+    static_assert(InfoOf(Operation).Guard == RGuard::ArrayIndex);
+    return static_cast<std::ptrdiff_t>(InfoOf(Operation).Substitute) - 1;
+}
+
+#if ZT9_VM_CHECK_STACK
+[[noreturn]] ZT9_COLD void StackCheckFailed(std::ptrdiff_t depth, const RDecodedInstruction& in) {
+    std::fprintf(stderr, "stack depth %td where the decoder proved %d, at byte %d (%s)\n", depth,
+                 in.Depth, in.Pointer, InfoOf(in.Op).Name);
+    std::abort();
+}
+#endif
+
 } // namespace
 
-ZT9_COLD double VmArithmetic::FaultCheckedResult(double r, double a, double b, int arity, int op) {
+ZT9_COLD double VmArithmetic::FaultCheckedResult(double r, double a, double b, int arity, ROp op) {
     const bool finiteOperands = std::isfinite(a) && (arity < 2 || std::isfinite(b));
     if (finiteOperands) {
         if (std::isnan(r))
             throw RFloatingPointFault(RFault::InvalidOperation);
-        const bool squaring = op == Op::IPOW || (op == Op::POW && IsSquaringExponent(b));
+        const bool squaring = op == ROp::IPOW || (op == ROp::POW && IsSquaringExponent(b));
         if (squaring && b < 0.0 && !std::isinf(PositivePower(a, static_cast<std::uint64_t>(-b))))
             throw RFloatingPointFault(RFault::DivisionByZero);
         throw RFloatingPointFault(RFault::Overflow);
@@ -75,8 +128,7 @@ int REquationEval::Run() {
     const ByteCode& program = Groups.at(static_cast<std::size_t>(CurrentGroup)).Code;
     if (program.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         throw RMalformedCode("code longer than the 32-bit position range");
-    if (!DecodeBeforeRun || !Decoded.Decode(*this, program))
-        return RunByteCode(program);
+    Decoded->Decode(*this, program);
     return RunDecoded();
 }
 
@@ -94,10 +146,19 @@ int REquationEval::Run() {
 #endif
 #endif
 
+#ifndef ZT9_VM_ASM_POLL
 #if ZT9_VM_COMPUTED_GOTO && defined(__x86_64__)
+#define ZT9_VM_ASM_POLL 1
+#else
+#define ZT9_VM_ASM_POLL 0
+#endif
+#endif
+#if ZT9_VM_ASM_POLL
 // The same single 32-bit read as the relaxed load below, but as one compare on memory: GCC
 // loads an atomic into a register before testing it, an instruction more on every
-// instruction the machine runs.
+// instruction the machine runs. Kept because it measured faster in the engine benchmark
+// (Array loop 0.74 against 0.77 ns per instruction, bench/engine/README.md); build with
+// ZT9_VM_ASM_POLL=0 to compare again.
 #define POLL asm goto("cmpl $0, %0\n\tjne %l1" : : "m"(BreakRequest) : "cc" : interrupted);
 #else
 #define POLL                                                                                       \
@@ -109,17 +170,36 @@ int REquationEval::Run() {
 #pragma GCC diagnostic ignored "-Wpedantic"
 #define DISPATCH goto * ip->Handler
 #define CASE_UNPOLLED(name) L_##name:
-#define LABEL_ADDRESS(name) &&L_##name,
+#define LABEL_ADDRESS(name, first, second, operand, needs, change, guard, substitute, warning,     \
+                      case_)                                                                       \
+    &&L_##case_,
+#define FUSED_LABEL_ADDRESS(name, ...) &&L_##name,
 #else
 #define DISPATCH goto dispatch
-#define CASE_UNPOLLED(name) case RDecodedOp::name:
+#define CASE_UNPOLLED(name) case ROp::name:
 #endif
-#define CASE(name) CASE_UNPOLLED(name) POLL
+#if ZT9_VM_CHECK_STACK
+#define STACK_CHECK                                                                                \
+    if (sp - Stack.data() != ip->Depth) [[unlikely]]                                               \
+        StackCheckFailed(sp - Stack.data(), *ip);
+#else
+#define STACK_CHECK
+#endif
+#define CASE(name) CASE_UNPOLLED(name) POLL STACK_CHECK
+// A row that the table sends to the case that follows. The decoder gives its instructions
+// that case's operation, so only the switch needs the label, to cover every operation.
+#if ZT9_VM_COMPUTED_GOTO
+#define CASE_ALSO(name)
+#else
+#define CASE_ALSO(name) case ROp::name:
+#endif
 
 int REquationEval::RunDecoded() {
-    std::vector<RDecodedInstruction>& instructions = Decoded.Instructions();
+    std::vector<RDecodedInstruction>& instructions = Decoded->Instructions();
 #if ZT9_VM_COMPUTED_GOTO
-    static const void* const Labels[] = {ZT9_DECODED_OPS(LABEL_ADDRESS)};
+    static const void* const Labels[] = {&&L_END, ZT9_OPERATIONS(LABEL_ADDRESS)
+                                                      ZT9_FUSED_PAIRS(FUSED_LABEL_ADDRESS)};
+    static_assert(std::size(Labels) == static_cast<std::size_t>(ROp::NE_JUMPFALSE) + 1);
     for (RDecodedInstruction& in : instructions)
         in.Handler = Labels[static_cast<std::size_t>(in.Op)];
 #endif
@@ -175,17 +255,19 @@ int REquationEval::RunDecoded() {
 // Between the two parts of a fused pair: the second instruction's poll.
 #define THEN                                                                                       \
     ++ip;                                                                                          \
-    POLL
+    POLL STACK_CHECK
 #define DIVIDE                                                                                     \
     const double a = NOS;                                                                          \
     double b = TOS;                                                                                \
-    if (b == 0.0) [[unlikely]] {                                                                   \
-        Warn(ip->Pointer, "divide by zero");                                                       \
-        b = 1e-10;                                                                                 \
-    }                                                                                              \
+    GUARD(DIV, b);                                                                                 \
     double r = a / b;                                                                              \
-    CHECK(a, b, 2, Op::DIV);                                                                       \
+    CHECK(a, b, 2, ROp::DIV);                                                                      \
     BINARY_END
+#define GUARD(op, x)                                                                               \
+    if (GuardFails<ROp::op>(x)) [[unlikely]] {                                                     \
+        Warn(ip->Pointer, InfoOf(ROp::op).Warning);                                                \
+        x = Substituted<ROp::op>(x);                                                               \
+    }
 #define NOS sp[-2]
 #define TOS sp[-1]
 
@@ -198,95 +280,98 @@ int REquationEval::RunDecoded() {
     dispatch:
         switch (ip->Op) {
 #endif
-            CASE_UNPOLLED(End) {
+            CASE_UNPOLLED(END) {
                 goto finished;
             }
-            CASE(Push) {
+            CASE_ALSO(LOADVAR)
+            CASE_ALSO(LOADCONST)
+            CASE_ALSO(LOADGLOBAL)
+            CASE(LOADRESERVED) {
                 PUSH_PART;
                 NEXT;
             }
-            CASE(Store) {
+            CASE_ALSO(STOREVAR)
+            CASE_ALSO(STOREGLOBAL)
+            CASE(STORERESERVED) {
                 *ip->Cell = *--sp;
                 NEXT;
             }
 
-            CASE(Add) {
-                BINARY(NOS + TOS, Op::ADD);
+            CASE(ADD) {
+                BINARY(NOS + TOS, ROp::ADD);
             }
-            CASE(Sub) {
-                BINARY(NOS - TOS, Op::SUB);
+            CASE(SUB) {
+                BINARY(NOS - TOS, ROp::SUB);
             }
-            CASE(Mul) {
-                BINARY(NOS * TOS, Op::MUL);
+            CASE_ALSO(AND)
+            CASE(MUL) {
+                BINARY(NOS * TOS, ROp::MUL);
             }
-            CASE(Div) {
+            CASE(DIV) {
                 DIVIDE;
             }
-            CASE(Pow) {
+            CASE(POW) {
                 double a = NOS;
                 const double b = TOS;
-                if (a < 0.0) [[unlikely]] {
-                    Warn(ip->Pointer, "invalid power");
-                    a = 1e-10;
-                }
+                GUARD(POW, a);
                 double r = PowerRule(a, b);
-                CHECK(a, b, 2, Op::POW);
+                CHECK(a, b, 2, ROp::POW);
                 BINARY_END;
             }
-            CASE(IPow) {
+            CASE(IPOW) {
                 const double a = NOS;
                 double b = TOS;
                 double r = IntegerPower(a, b);
-                CHECK(a, b, 2, Op::IPOW);
+                CHECK(a, b, 2, ROp::IPOW);
                 BINARY_END;
             }
 
-            CASE(Gt) {
+            CASE(GT) {
                 COMPARE(NOS > TOS);
             }
-            CASE(Ge) {
+            CASE(GE) {
                 COMPARE(NOS >= TOS);
             }
-            CASE(Eq) {
+            CASE(EQ) {
                 COMPARE(NOS == TOS);
             }
-            CASE(Le) {
+            CASE(LE) {
                 COMPARE(NOS <= TOS);
             }
-            CASE(Lt) {
+            CASE(LT) {
                 COMPARE(NOS < TOS);
             }
-            CASE(Ne) {
+            CASE(NE) {
                 COMPARE(NOS != TOS);
             }
-            CASE(NearEq) {
+            CASE(NEAREQ) {
                 // Compared as doubles so that values beyond the 32-bit range still compare by
                 // their own nearest integers.
                 COMPARE(NearestInteger(NOS) == NearestInteger(TOS));
             }
-            CASE(Or) {
+            CASE(OR) {
                 NOS = BitwiseOr(NOS, TOS);
                 --sp;
                 NEXT;
             }
 
-            CASE(LoadElem) {
+            CASE(LOADELEM) {
                 RLocalArray& array = *ip->Array;
                 std::ptrdiff_t i = ElementIndex(TOS, array.Size);
                 if (i < 0) [[unlikely]] {
-                    Warn(ip->Pointer, "Invalid array index");
-                    i = 0;
+                    Warn(ip->Pointer, InfoOf(ROp::LOADELEM).Warning);
+                    i = SubstituteElement<ROp::LOADELEM>();
                 }
                 TOS = array.Data[static_cast<std::size_t>(i)];
                 NEXT;
             }
-            CASE(StoreElem) {
+            CASE(STOREELEM) {
                 RLocalArray& array = *ip->Array;
                 const double value = TOS;
                 std::ptrdiff_t i = ElementIndex(NOS, array.Size);
                 if (i < 0) [[unlikely]] {
-                    Warn(ip->Pointer, "Invalid array index");
-                    i = 0;
+                    Warn(ip->Pointer, InfoOf(ROp::STOREELEM).Warning);
+                    i = SubstituteElement<ROp::STOREELEM>();
                 }
                 array.Data[static_cast<std::size_t>(i)] = value;
                 // The subscript's slot takes the value too, so that an element assignment on
@@ -295,178 +380,162 @@ int REquationEval::RunDecoded() {
                 sp -= 2;
                 NEXT;
             }
-            CASE(Print) {
+            CASE(PRINT) {
                 PrintValue(ip->Pointer, TOS);
                 --sp;
                 NEXT;
             }
 
-            CASE(Jump) {
+            CASE_ALSO(JUMP)
+            CASE(JUMPBACK) {
                 JUMP_TO(ip->Target);
             }
-            CASE(JumpFalse) {
+            CASE_ALSO(JUMPFALSE)
+            CASE(JUMPBACKFALSE) {
                 JUMP_FALSE;
             }
-            CASE(Nop) {
+            CASE(CALL) {
                 NEXT;
             }
 
-            CASE(Aint) {
-                UNARY(Truncate(TOS), Intrinsic::AINT);
+            CASE(AINT) {
+                UNARY(Truncate(TOS), ROp::AINT);
             }
-            CASE(Anint) {
-                UNARY(Anint(TOS), Intrinsic::ANINT);
+            CASE(ANINT) {
+                UNARY(Anint(TOS), ROp::ANINT);
             }
-            CASE(Abs) {
-                UNARY(TOS < 0.0 ? -TOS : TOS, Intrinsic::ABS);
+            CASE(ABS) {
+                UNARY(TOS < 0.0 ? -TOS : TOS, ROp::ABS);
             }
-            CASE(Sign) {
-                BINARY(NOS * TOS < 0.0 ? -NOS : NOS, Intrinsic::SIGN);
+            CASE(SIGN) {
+                BINARY(Sign(NOS, TOS), ROp::SIGN);
             }
-            CASE(Mod) {
+            CASE(MOD) {
                 const double a = NOS;
                 double b = TOS;
-                if (b == 0.0) [[unlikely]] {
-                    Warn(ip->Pointer, "MOD divide by zero");
-                    b = 1.0;
-                }
+                GUARD(MOD, b);
                 double r = Modulo(a, b);
-                CHECK(a, b, 2, Intrinsic::MOD);
+                CHECK(a, b, 2, ROp::MOD);
                 BINARY_END;
             }
-            CASE(Dim) {
-                BINARY(Dim(NOS, TOS), Intrinsic::DIM);
+            CASE(DIM) {
+                BINARY(Dim(NOS, TOS), ROp::DIM);
             }
-            CASE(Max) {
-                BINARY(NOS > TOS ? NOS : TOS, Intrinsic::MAX);
+            CASE(MAX) {
+                BINARY(NOS > TOS ? NOS : TOS, ROp::MAX);
             }
-            CASE(Min) {
-                BINARY(NOS < TOS ? NOS : TOS, Intrinsic::MIN);
+            CASE(MIN) {
+                BINARY(NOS < TOS ? NOS : TOS, ROp::MIN);
             }
-            CASE(Sqrt) {
+            CASE(SQRT) {
                 double a = TOS;
-                if (a < 0.0) [[unlikely]] {
-                    Warn(ip->Pointer, "SQRT negative argument");
-                    a = 0.0;
-                }
+                GUARD(SQRT, a);
                 double r = std::sqrt(a);
-                CHECK(a, 0.0, 1, Intrinsic::SQRT);
+                CHECK(a, 0.0, 1, ROp::SQRT);
                 UNARY_END;
             }
-            CASE(Exp) {
-                UNARY(std::exp(TOS), Intrinsic::EXP);
+            CASE(EXP) {
+                UNARY(std::exp(TOS), ROp::EXP);
             }
-            CASE(Log) {
+            CASE(LOG) {
                 double a = TOS;
-                if (a < 1e-10) [[unlikely]] {
-                    Warn(ip->Pointer, "LOG negative or zero argument");
-                    a = 1e-10;
-                }
+                GUARD(LOG, a);
                 double r = std::log(a);
-                CHECK(a, 0.0, 1, Intrinsic::LOG);
+                CHECK(a, 0.0, 1, ROp::LOG);
                 UNARY_END;
             }
-            CASE(Log10) {
+            CASE(LOG10) {
                 double a = TOS;
-                if (a < 1e-10) [[unlikely]] {
-                    Warn(ip->Pointer, "LOG10 negative or zero argument");
-                    a = 1e-10;
-                }
+                GUARD(LOG10, a);
                 double r = std::log10(a);
-                CHECK(a, 0.0, 1, Intrinsic::LOG10);
+                CHECK(a, 0.0, 1, ROp::LOG10);
                 UNARY_END;
             }
-            CASE(Sin) {
-                UNARY(std::sin(TOS), Intrinsic::SIN);
+            CASE(SIN) {
+                UNARY(std::sin(TOS), ROp::SIN);
             }
-            CASE(Cos) {
-                UNARY(std::cos(TOS), Intrinsic::COS);
+            CASE(COS) {
+                UNARY(std::cos(TOS), ROp::COS);
             }
-            CASE(Tan) {
-                UNARY(std::tan(TOS), Intrinsic::TAN);
+            CASE(TAN) {
+                UNARY(std::tan(TOS), ROp::TAN);
             }
-            CASE(Asin) {
+            CASE(ASIN) {
                 double a = TOS;
-                if (a < -1.0 || a > 1.0) [[unlikely]] {
-                    Warn(ip->Pointer, "ASIN invalid argument");
-                    a = a < 0.0 ? -1.0 : 1.0;
-                }
+                GUARD(ASIN, a);
                 double r = std::asin(a);
-                CHECK(a, 0.0, 1, Intrinsic::ASIN);
+                CHECK(a, 0.0, 1, ROp::ASIN);
                 UNARY_END;
             }
-            CASE(Acos) {
+            CASE(ACOS) {
                 double a = TOS;
-                if (a < -1.0 || a > 1.0) [[unlikely]] {
-                    Warn(ip->Pointer, "ACOS invalid argument");
-                    a = a < 0.0 ? -1.0 : 1.0;
-                }
+                GUARD(ACOS, a);
                 double r = std::acos(a);
-                CHECK(a, 0.0, 1, Intrinsic::ACOS);
+                CHECK(a, 0.0, 1, ROp::ACOS);
                 UNARY_END;
             }
-            CASE(Atan) {
-                UNARY(std::atan(TOS), Intrinsic::ATAN);
+            CASE(ATAN) {
+                UNARY(std::atan(TOS), ROp::ATAN);
             }
-            CASE(Atan2) {
-                BINARY(std::atan2(NOS, TOS), Intrinsic::ATAN2);
+            CASE(ATAN2) {
+                BINARY(std::atan2(NOS, TOS), ROp::ATAN2);
             }
-            CASE(Sinh) {
-                UNARY(std::sinh(TOS), Intrinsic::SINH);
+            CASE(SINH) {
+                UNARY(std::sinh(TOS), ROp::SINH);
             }
-            CASE(Cosh) {
-                UNARY(std::cosh(TOS), Intrinsic::COSH);
+            CASE(COSH) {
+                UNARY(std::cosh(TOS), ROp::COSH);
             }
-            CASE(Tanh) {
-                UNARY(std::tanh(TOS), Intrinsic::TANH);
+            CASE(TANH) {
+                UNARY(std::tanh(TOS), ROp::TANH);
             }
 
-            CASE(PushAdd) {
+            CASE(PUSH_ADD) {
                 PUSH_PART;
                 THEN;
-                BINARY(NOS + TOS, Op::ADD);
+                BINARY(NOS + TOS, ROp::ADD);
             }
-            CASE(PushSub) {
+            CASE(PUSH_SUB) {
                 PUSH_PART;
                 THEN;
-                BINARY(NOS - TOS, Op::SUB);
+                BINARY(NOS - TOS, ROp::SUB);
             }
-            CASE(PushMul) {
+            CASE(PUSH_MUL) {
                 PUSH_PART;
                 THEN;
-                BINARY(NOS * TOS, Op::MUL);
+                BINARY(NOS * TOS, ROp::MUL);
             }
-            CASE(PushDiv) {
+            CASE(PUSH_DIV) {
                 PUSH_PART;
                 THEN;
                 DIVIDE;
             }
-            CASE(GtJumpFalse) {
+            CASE(GT_JUMPFALSE) {
                 COMPARE_PART(NOS > TOS);
                 THEN;
                 JUMP_FALSE;
             }
-            CASE(GeJumpFalse) {
+            CASE(GE_JUMPFALSE) {
                 COMPARE_PART(NOS >= TOS);
                 THEN;
                 JUMP_FALSE;
             }
-            CASE(EqJumpFalse) {
+            CASE(EQ_JUMPFALSE) {
                 COMPARE_PART(NOS == TOS);
                 THEN;
                 JUMP_FALSE;
             }
-            CASE(LeJumpFalse) {
+            CASE(LE_JUMPFALSE) {
                 COMPARE_PART(NOS <= TOS);
                 THEN;
                 JUMP_FALSE;
             }
-            CASE(LtJumpFalse) {
+            CASE(LT_JUMPFALSE) {
                 COMPARE_PART(NOS < TOS);
                 THEN;
                 JUMP_FALSE;
             }
-            CASE(NeJumpFalse) {
+            CASE(NE_JUMPFALSE) {
                 COMPARE_PART(NOS != TOS);
                 THEN;
                 JUMP_FALSE;
@@ -498,6 +567,7 @@ int REquationEval::RunDecoded() {
 #undef JUMP_FALSE
 #undef THEN
 #undef DIVIDE
+#undef GUARD
 #undef NOS
 #undef TOS
 }
@@ -505,8 +575,11 @@ int REquationEval::RunDecoded() {
 #if ZT9_VM_COMPUTED_GOTO
 #pragma GCC diagnostic pop
 #undef LABEL_ADDRESS
+#undef FUSED_LABEL_ADDRESS
 #endif
 #undef POLL
 #undef DISPATCH
 #undef CASE_UNPOLLED
 #undef CASE
+#undef CASE_ALSO
+#undef STACK_CHECK

@@ -1,10 +1,11 @@
 #pragma once
 
-// Numeric rules shared by the machine's two loops (decoded and byte by byte), so that both
-// compute bit for bit the same results and classify faults alike.
+// Numeric rules of the machine's operations, kept out of the loop so that each case stays a
+// few lines.
 
 #include "engine/code_format.h"
 #include "engine/engine_errors.h"
+#include "engine/opcode_table.h"
 
 #include <cmath>
 #include <cstdint>
@@ -14,11 +15,15 @@
 
 namespace VmArithmetic {
 
+// 2^31: the first double above the signed 32-bit range; -2^31 is its lowest value.
+inline constexpr double Int32Bound = 2147483648.0;
+inline constexpr double Int32Max = 2147483647.0;
+
 // Nearest integer by floor(x + 0.5). False for NaN and for values whose nearest integer lies
 // outside the 32-bit range, so that callers decide what such a value means.
 inline bool NearestInt(double x, std::int32_t& out) {
     const double y = x + 0.5;
-    if (!(y >= -2147483648.0 && y < 2147483648.0))
+    if (!(y >= -Int32Bound && y < Int32Bound))
         return false;
     std::int32_t t = static_cast<std::int32_t>(y);
     if (static_cast<double>(t) > y)
@@ -73,7 +78,7 @@ inline double PowerBySquaring(double base, std::int64_t exponent) {
 }
 
 inline bool IsSquaringExponent(double e) {
-    return e == std::trunc(e) && std::fabs(e) <= 2147483647.0;
+    return e == std::trunc(e) && std::fabs(e) <= Int32Max;
 }
 
 inline double PowerRule(double base, double exponent) {
@@ -117,6 +122,13 @@ inline double Anint(double x) {
     return x >= 0.0 ? Truncate(x + 0.5) : -Truncate(0.5 - x);
 }
 
+// SIGN: a with the sign flipped when a and b have opposite signs. Decided by comparisons, not
+// by the sign of a * b, which underflows to 0 for tiny operands and overflows for huge ones.
+// A zero or NaN on either side keeps a as it is.
+inline double Sign(double a, double b) {
+    return (a < 0.0 && b > 0.0) || (a > 0.0 && b < 0.0) ? -a : a;
+}
+
 // An overflowing difference must reach the fault check, not become 0.
 inline double Dim(double a, double b) {
     const double d = a - b;
@@ -125,9 +137,9 @@ inline double Dim(double a, double b) {
 
 // Called when an arithmetic result r is not finite. Operands a (and b when arity is 2) are
 // the ones the operation used, after any substitution; for IPOW b is the integer exponent.
-// op is the byte the machine stands on: the opcode, or the sub-operation of CALL.
+// op is the operation, which tells a power's division by zero from an overflow.
 // Returns r when it merely carries an infinity or NaN that was already an operand; taking the
 // result back from here keeps it out of memory on the hot path.
-ZT9_COLD double FaultCheckedResult(double r, double a, double b, int arity, int op);
+ZT9_COLD double FaultCheckedResult(double r, double a, double b, int arity, ROp op);
 
 } // namespace VmArithmetic

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 // The general format: at most 15 significant digits, trailing zeros dropped, a full stop as
 // the decimal point. Plain notation for zero and for magnitudes from 0.0001 up to below 1E15,
@@ -10,9 +11,17 @@ QString GeneralFormat(double value);
 
 // Whether a user format may be applied to an answer: text, "%%" and at most one conversion
 // made of optional flags ("-", "+", blank, "#", "0"), an optional width, an optional "." and
-// precision, and one of e, E, f, g, G. Widths and precisions are limited (MaxUserFormatField
-// of engine/c_format.h) so that no format can ask for a text of gigabytes.
+// precision, and one of e, E, f, g, G. Widths and precisions are limited (MaxUserFormatField)
+// so that no format can ask for a text of gigabytes.
 bool IsValidFormatString(const QString& text);
+
+// Formats one double with a user-chosen format: text, "%%" and at most one conversion made of
+// optional flags ("-", "+", blank, "#", "0"), an optional width, an optional "." and
+// precision, and one of e, E, f, g, G. Returns nothing for any other format, or for a width
+// or precision above MaxUserFormatField.
+std::optional<QString> FormatDouble(const QString& userFormat, double value);
+
+inline constexpr int MaxUserFormatField = 9999;
 
 // The text of an answer: the general format when formatString is empty, else formatString
 // applied to the value with printf conventions and a full stop. A format that

@@ -46,7 +46,7 @@ RCalculationRun::Outcome RCalculationRun::Begin(const QString& line) {
     const int macro = FindMacroCall(compact);
 
     if (macro < 0) {
-        Evaluator.ListingPath = LogPath;
+        Evaluator.ListingSink = [this](const QString& entry) { Log(entry); };
         Log(LogImmediateLine);
         Log(LogListingHeader);
         const int result = CalculateImmediate(Evaluator, compact);
@@ -68,7 +68,7 @@ RCalculationRun::Outcome RCalculationRun::Begin(const QString& line) {
 
     Evaluator.ErrorCount = 0;
     Evaluator.WarningCount = 0;
-    Evaluator.ListingPath = LogPath;
+    Evaluator.ListingSink = [this](const QString& entry) { Log(entry); };
     Log(LogCompilingPrefix + Macros[macro].Name);
     Log(LogListingHeader);
     CompileMacro(Evaluator, Macros[macro].Lines);

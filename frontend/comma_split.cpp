@@ -2,6 +2,8 @@
 
 #include "frontend/text_file.h"
 
+#include <algorithm>
+
 namespace {
 
 // Reads the quoted item that starts at pos (on the opening quote) and leaves pos after the
@@ -59,4 +61,16 @@ QStringList SplitCommaText(const QString& line) {
         }
     }
     return items;
+}
+
+QString CommaItem(const QString& text) {
+    const bool plain =
+        !text.startsWith(u'"') &&
+        std::none_of(text.begin(), text.end(), [](QChar c) { return IsBlankChar(c) || c == u','; });
+    if (plain) {
+        return text;
+    }
+    QString quoted = text;
+    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
 }

@@ -11,3 +11,8 @@
 // standing for one quote; an unclosed quote runs to the end of the line. A comma that is the
 // very last character of the line adds a last, empty item; a line of blanks has no items.
 QStringList SplitCommaText(const QString& line);
+
+// text written as one item that SplitCommaText gives back whole: as it stands when the reader
+// would take it so, else in double quotes with every inner quote doubled. Text with a blank or
+// a comma, or one that begins with a quote, needs the quotes.
+QString CommaItem(const QString& text);

@@ -58,7 +58,7 @@ void SaveConfig(const QString& path, const RConfig& config) {
     WriteTextFile(path, {
                             QStringLiteral("X,%1").arg(config.SavedLeft),
                             QStringLiteral("Y,%1").arg(config.SavedTop),
-                            QStringLiteral("FORMAT,") + config.FormatString,
+                            QStringLiteral("FORMAT,") + CommaItem(config.FormatString),
                             QStringLiteral("LOG,%1").arg(config.DeleteLogAtStart),
                         });
 }

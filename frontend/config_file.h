@@ -21,6 +21,7 @@ void LoadConfig(const QString& path, RConfig& config);
 // LoadConfig over lines already read; path only names the file in an error.
 void ParseConfigLines(const QString& path, const QStringList& lines, RConfig& config);
 
-// Writes the four lines X, Y, FORMAT and LOG, replacing the file as a whole. Raises
+// Writes the four lines X, Y, FORMAT and LOG, replacing the file as a whole; a format that the
+// reader would cut (a blank, a comma, a leading quote) is written quoted. Raises
 // RDataFileError when the file cannot be written.
 void SaveConfig(const QString& path, const RConfig& config);

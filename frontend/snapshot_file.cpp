@@ -176,7 +176,7 @@ QStringList SnapshotLines(const REquationEval& evaluator) {
     double value = 0.0;
     for (int position = 0; evaluator.GetVariable(position, name, value) == 0; ++position) {
         if (value != 0.0 && std::isfinite(value)) {
-            lines.append(name + u',' + GeneralFormat(value));
+            lines.append(CommaItem(name) + u',' + GeneralFormat(value));
         }
     }
     lines.append(QStringLiteral("</VAR>"));
@@ -187,7 +187,7 @@ QStringList SnapshotLines(const REquationEval& evaluator) {
         if (!values) {
             break;
         }
-        lines.append(name + u',' + QString::number(size));
+        lines.append(CommaItem(name) + u',' + QString::number(size));
         QString line;
         for (int k = 0; k < size; ++k) {
             if (k % ValuesPerLine == 0) {

@@ -38,7 +38,8 @@ void LoadSnapshot(const QString& path, REquationEval& evaluator);
 
 // The lines SaveSnapshot writes: the version, every variable that is neither zero nor
 // infinite nor not-a-number in the general format, and every array with its values five to a
-// line in "%22.14e". Values that are not finite would make the file unreadable at the next
+// line in "%22.14e". A name that the reader would cut (a blank, a comma, a leading quote) is
+// written quoted. Values that are not finite would make the file unreadable at the next
 // start, so an array element that is not finite is written as 0.
 QStringList SnapshotLines(const REquationEval& evaluator);
 

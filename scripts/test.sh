@@ -37,6 +37,12 @@ configure "$root/build/ci-release" -DCMAKE_BUILD_TYPE=Release -DZT9_WERROR=ON
 cmake --build "$root/build/ci-release" -j "$jobs"
 run_ctest --test-dir "$root/build/ci-release" -j "$jobs" || failed=1
 
+echo "== Switch dispatch of the virtual machine (the fallback of computed goto)"
+configure "$root/build/ci-switch" -DCMAKE_BUILD_TYPE=Release -DZT9_WERROR=ON -DZT9_VM_SWITCH=ON \
+    -DZT9_BENCHMARKS=OFF
+cmake --build "$root/build/ci-switch" -j "$jobs" --target engine_tests compiler_tests
+run_ctest --test-dir "$root/build/ci-switch" -R '^(engine|compiler)_tests$' || failed=1
+
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"

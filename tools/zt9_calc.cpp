@@ -2,6 +2,7 @@
 // the window calculates it outside DEF mode, and the text its answer row would show is printed.
 
 #include "engine/calc_thread.h"
+#include "engine/disassembler.h"
 #include "engine/engine_errors.h"
 #include "engine/equation_eval.h"
 #include "frontend/answer_format.h"
@@ -29,7 +30,7 @@
 namespace {
 
 const char* const UsageText =
-    "usage: zt9-calc [--data DIR] [--format FMT] [--messages] [--save] [--] [LINE...]\n"
+    "usage: zt9-calc [--data DIR] [--format FMT] [--messages] [--explain] [--save] [--] [LINE...]\n"
     "\n"
     "Calculates each LINE, or each line of standard input when no LINE is given, as the\n"
     "calculator's enter key does, and prints the text its answer row would show. On a\n"
@@ -41,6 +42,8 @@ const char* const UsageText =
     "  --format FMT  answer format, a printf format of one double ('' = general format);\n"
     "                overrides the format of CONFIG.DAT\n"
     "  --messages    print the evaluator's messages after each answer, each behind '| '\n"
+    "  --explain     print the code of each line or macro after its answer, each\n"
+    "                instruction behind '# ' (position, name, operands)\n"
     "  --save        write SNAPSHOT.DAT back to the data folder at the end\n"
     "  --help        show this text\n"
     "  --version     show the version\n"
@@ -55,14 +58,16 @@ enum class Request { Calculate, Help, Version };
 
 // The options without a value.
 bool IsKnownFlag(const QString& name) {
-    return name == QStringLiteral("--messages") || name == QStringLiteral("--save") ||
-           name == QStringLiteral("--help") || name == QStringLiteral("--version");
+    return name == QStringLiteral("--messages") || name == QStringLiteral("--explain") ||
+           name == QStringLiteral("--save") || name == QStringLiteral("--help") ||
+           name == QStringLiteral("--version");
 }
 
 struct Options {
     QString DataFolder;
     std::optional<QString> Format;
     bool Messages = false;
+    bool Explain = false;
     bool Save = false;
     QStringList Lines;
     bool LinesGiven = false;
@@ -114,6 +119,8 @@ std::optional<Options> ParseOptions(const QStringList& arguments, Request& reque
             options.Format = value;
         } else if (name == QStringLiteral("--messages")) {
             options.Messages = true;
+        } else if (name == QStringLiteral("--explain")) {
+            options.Explain = true;
         } else if (name == QStringLiteral("--save")) {
             options.Save = true;
         } else if (name == QStringLiteral("--help")) {
@@ -187,6 +194,12 @@ public:
         LineRunning = 1;
         PrintLine(AnswerOf(line));
         LineRunning = 0;
+        if (Opts.Explain) {
+            const ByteCode& code =
+                Evaluator.Groups.at(static_cast<std::size_t>(Evaluator.CurrentGroup)).Code;
+            for (const QString& instruction : Disassemble(Evaluator, code))
+                PrintLine(QStringLiteral("# ") + instruction);
+        }
         if (Opts.Messages)
             PrintMessages(Evaluator);
     }

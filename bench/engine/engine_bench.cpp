@@ -1,7 +1,6 @@
-// Throughput of Run on hand-assembled loops, as time per executed instruction: BM_Run on the
-// decoded form, BM_RunByteCode on the byte-by-byte loop that takes code the decoder refuses,
-// and the arithmetic loop written directly in C++ as the baseline of the same run (its figure
-// is the loop's time divided by the 19 instructions the engine needs for one iteration).
+// Throughput of Run on hand-assembled loops, as time per executed instruction, and the
+// arithmetic loop written directly in C++ as the baseline of the same run (its figure is the
+// loop's time divided by the 19 instructions the engine needs for one iteration).
 
 #include "engine_workloads.h"
 
@@ -11,9 +10,8 @@ namespace {
 
 constexpr double Iterations = 10000;
 
-void RunWorkload(benchmark::State& state, const REngineWorkload& workload, bool decoded) {
+void RunWorkload(benchmark::State& state, const REngineWorkload& workload) {
     REquationEval e(1);
-    e.DecodeBeforeRun = decoded;
     workload.Build(e, Iterations);
     for (auto _ : state) {
         benchmark::DoNotOptimize(e.Run());
@@ -46,9 +44,7 @@ BENCHMARK(BM_NativeArithmeticLoop);
 const int Registered = [] {
     for (const REngineWorkload& w : EngineWorkloads::All) {
         benchmark::RegisterBenchmark((std::string("BM_Run/") + w.Name).c_str(),
-                                     [&w](benchmark::State& s) { RunWorkload(s, w, true); });
-        benchmark::RegisterBenchmark((std::string("BM_RunByteCode/") + w.Name).c_str(),
-                                     [&w](benchmark::State& s) { RunWorkload(s, w, false); });
+                                     [&w](benchmark::State& s) { RunWorkload(s, w); });
     }
     return 0;
 }();

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "compiler/classifier.h"
+#include "engine/disassembler.h"
 #include "engine/equation_eval.h"
+#include "tests/support/qt_print.h"
 
 #include <QString>
 #include <QStringList>
@@ -41,6 +43,9 @@ protected:
     }
 
     ByteCode& Code() { return Evaluator->Groups.at(0).Code; }
+
+    // The compiled code as the disassembler shows it.
+    QStringList Explain() { return Disassemble(*Evaluator, Code()); }
 
     static QString Hex(const ByteCode& code) {
         QStringList bytes;

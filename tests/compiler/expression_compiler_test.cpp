@@ -95,34 +95,41 @@ TEST_F(ExpressionCompilerTest, StatusesAndStopPositions) {
 
 struct CodeRow {
     QString Text;
-    QString Hex;
+    QStringList Code;
 };
 
 // Every row starts from a fresh evaluator, so variables and constants are numbered from 1.
 TEST_F(ExpressionCompilerTest, EmittedCode) {
     const CodeRow rows[] = {
-        {QStringLiteral("1+2*3"), QStringLiteral("35 FE 35 FD 35 FC 21 1F")},
-        {QStringLiteral("(1+2)*3"), QStringLiteral("35 FE 35 FD 1F 35 FC 21")},
-        {QStringLiteral("-3"), QStringLiteral("35 FE 35 FD 20")},
-        {QStringLiteral("-A*B"), QStringLiteral("35 FE 34 FE 34 FD 21 20")},
-        {QStringLiteral("X+X"), QStringLiteral("34 FE 34 FE 1F")},
-        {QStringLiteral("1+1"), QStringLiteral("35 FE 35 FD 1F")},
-        {QStringLiteral("SIN(X)"), QStringLiteral("34 FE 33 0D")},
-        {QStringLiteral("ATAN2(Y,X)"), QStringLiteral("34 FE 34 FD 33 13")},
-        {QStringLiteral("GLOBAL::X-X"), QStringLiteral("36 FE 34 FD 20")},
-        {QStringLiteral("PAI*2"), QStringLiteral("01 35 FE 21")},
-        {QStringLiteral("A<B&C<D"), QStringLiteral("34 FE 34 FD 29 34 FC 34 FB 29 2B")},
-        {QStringLiteral("1|2~3"), QStringLiteral("35 FE 35 FD 35 FC 2A 2C")},
-        {QStringLiteral("2^3**2"), QStringLiteral("35 FE 35 FD 24 35 FC 23")},
+        {QStringLiteral("1+2*3"),
+         {"0 LOADCONST 1", "2 LOADCONST 2", "4 LOADCONST 3", "6 MUL", "7 ADD"}},
+        {QStringLiteral("(1+2)*3"),
+         {"0 LOADCONST 1", "2 LOADCONST 2", "4 ADD", "5 LOADCONST 3", "7 MUL"}},
+        {QStringLiteral("-3"), {"0 LOADCONST 1", "2 LOADCONST 2", "4 SUB"}},
+        {QStringLiteral("-A*B"), {"0 LOADCONST 1", "2 LOADVAR 1", "4 LOADVAR 2", "6 MUL", "7 SUB"}},
+        {QStringLiteral("X+X"), {"0 LOADVAR 1", "2 LOADVAR 1", "4 ADD"}},
+        {QStringLiteral("1+1"), {"0 LOADCONST 1", "2 LOADCONST 2", "4 ADD"}},
+        {QStringLiteral("SIN(X)"), {"0 LOADVAR 1", "2 CALL SIN"}},
+        {QStringLiteral("ATAN2(Y,X)"), {"0 LOADVAR 1", "2 LOADVAR 2", "4 CALL ATAN2"}},
+        {QStringLiteral("GLOBAL::X-X"), {"0 LOADGLOBAL 1", "2 LOADVAR 2", "4 SUB"}},
+        {QStringLiteral("PAI*2"), {"0 LOADRESERVED 1", "1 LOADCONST 1", "3 MUL"}},
+        {QStringLiteral("A<B&C<D"),
+         {"0 LOADVAR 1", "2 LOADVAR 2", "4 LT", "5 LOADVAR 3", "7 LOADVAR 4", "9 LT", "10 AND"}},
+        {QStringLiteral("1|2~3"),
+         {"0 LOADCONST 1", "2 LOADCONST 2", "4 LOADCONST 3", "6 NEAREQ", "7 OR"}},
+        {QStringLiteral("2^3**2"),
+         {"0 LOADCONST 1", "2 LOADCONST 2", "4 IPOW", "5 LOADCONST 3", "7 POW"}},
         {QStringLiteral("1=2<>3><4>=5=>6<=7=<8"),
-         QStringLiteral("35 FE 35 FD 27 35 FC 2D 35 FB 2D 35 FA 26 35 F9 26 35 F8 28 35 F7 28")},
+         {"0 LOADCONST 1", "2 LOADCONST 2", "4 EQ", "5 LOADCONST 3", "7 NE", "8 LOADCONST 4",
+          "10 NE", "11 LOADCONST 5", "13 GE", "14 LOADCONST 6", "16 GE", "17 LOADCONST 7", "19 LE",
+          "20 LOADCONST 8", "22 LE"}},
     };
     for (const CodeRow& row : rows) {
         Reset();
         int status = -1;
         CompileExpression(*Evaluator, row.Text, 0, status);
         EXPECT_EQ(status, 0) << "text: " << row.Text.toStdString();
-        EXPECT_EQ(Hex(Code()), row.Hex) << "text: " << row.Text.toStdString();
+        EXPECT_EQ(Explain(), row.Code) << "text: " << row.Text.toStdString();
     }
 }
 
@@ -132,11 +139,12 @@ TEST_F(ExpressionCompilerTest, ArraysAndSubscriptedReservedNames) {
     int status = -1;
     Compile(QStringLiteral("A(I+1)*2"), status);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(Hex(Code()), QStringLiteral("34 FE 35 FE 1F 37 FE 35 FD 21"));
+    EXPECT_EQ(Explain(), (QStringList{"0 LOADVAR 1", "2 LOADCONST 1", "4 ADD", "5 LOADELEM 1",
+                                      "7 LOADCONST 2", "9 MUL"}));
 
     Compile(QStringLiteral("R{2}+R{0}"), status);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(Hex(Code()), QStringLiteral("02 FD 02 FF 1F"));
+    EXPECT_EQ(Explain(), (QStringList{"0 LOADRESERVED 2 2", "2 LOADRESERVED 2 0", "4 ADD"}));
 }
 
 TEST_F(ExpressionCompilerTest, ErrorsKeepWhatWasCreatedSoFar) {
@@ -145,7 +153,7 @@ TEST_F(ExpressionCompilerTest, ErrorsKeepWhatWasCreatedSoFar) {
     EXPECT_EQ(status, 1);
     EXPECT_EQ(Evaluator->Constants.size(), 1u);
     EXPECT_EQ(Evaluator->Variables.size(), 1u);
-    EXPECT_EQ(Hex(Code()), QStringLiteral("35 FE 34 FE 1F"));
+    EXPECT_EQ(Explain(), (QStringList{"0 LOADCONST 1", "2 LOADVAR 1", "4 ADD"}));
 }
 
 TEST_F(ExpressionCompilerTest, CompilingTwiceAppendsLiteralsTwice) {

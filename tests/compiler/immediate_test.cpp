@@ -77,7 +77,7 @@ TEST_F(ImmediateTest, AssignmentCodeAndTheCodeFormatExample) {
     AddArray(QStringLiteral("B"), 2);
     EXPECT_EQ(CalculateImmediate(*Evaluator, QStringLiteral("B(I)=1")), 0);
     // I is variable 3, the literal constant 4, the array 1; the element index 0 draws a warning.
-    EXPECT_EQ(Hex(Code()), QStringLiteral("34 FC 35 FB 79 37 FE"));
+    EXPECT_EQ(Explain(), (QStringList{"0 LOADVAR 3", "2 LOADCONST 4", "4 STORE 55 1"}));
     EXPECT_EQ(Evaluator->WarningCount, 1);
 }
 
@@ -86,7 +86,7 @@ TEST_F(ImmediateTest, ReplacesACompiledMacroAndResetsCounters) {
     Evaluator->ErrorCount = 3;
     Evaluator->WarningCount = 4;
     EXPECT_EQ(CalculateImmediate(*Evaluator, QStringLiteral("2")), 0);
-    EXPECT_EQ(Hex(Code()), QStringLiteral("35 FD"));
+    EXPECT_EQ(Explain(), (QStringList{"0 LOADCONST 2"}));
     EXPECT_EQ(Evaluator->ErrorCount, 0);
     EXPECT_EQ(Evaluator->WarningCount, 0);
     EXPECT_EQ(Evaluator->Stack[0], 2);

@@ -32,13 +32,14 @@ TEST_F(StatementCompilerTest, AssignmentBytesOfTheCodeFormatExample) {
     Evaluator->Constants = {7.0, 8.0};
     Compile({QStringLiteral("X=A/2")});
     EXPECT_EQ(Hex(Code()), QStringLiteral("34 FE 35 FC 22 79 34 FD"));
+    EXPECT_EQ(Explain(), (QStringList{"0 LOADVAR 1", "2 LOADCONST 3", "4 DIV", "5 STORE 52 2"}));
     EXPECT_EQ(Evaluator->ErrorCount, 0);
 }
 
 struct MacroCodeRow {
     const char* Name;
     QStringList Lines;
-    QString Hex;
+    QStringList Code;
 };
 
 // Each row compiles in a fresh evaluator: variables and constants are numbered from 1 in
@@ -49,24 +50,32 @@ TEST_F(StatementCompilerTest, BlockCodeAndJumpDistances) {
         // %ELSE body, the JUMP skips its 5 bytes.
         {"if-else",
          {"%IF:X>0", "Y=1", "%ELSE", "Y=2", "%ENDIF"},
-         "34 FE 35 FE 25 67 F8 35 FD 79 34 FD 65 FA 35 FC 79 34 FD"},
+         {"0 LOADVAR 1", "2 LOADCONST 1", "4 GT", "5 JUMPFALSE 7 to 14", "7 LOADCONST 2",
+          "9 STORE 52 2", "12 JUMP 5 to 19", "14 LOADCONST 3", "16 STORE 52 2"}},
         {"while",
          {"I=0", "%WHILE:I<3", "I=I+1", "%WEND"},
-         "35 FE 79 34 FE 34 FE 35 FD 29 67 F2 34 FE 35 FC 1F 79 34 FE 66 15 01 01 FF"},
-        {"empty if", {"%IF:1", "%ENDIF"}, "35 FE 67 FF"},
-        {"empty else", {"%IF:1", "%ELSE", "%ENDIF"}, "35 FE 67 FD 65 FF"},
+         {"0 LOADCONST 1", "2 STORE 52 1", "5 LOADVAR 1", "7 LOADCONST 2", "9 LT",
+          "10 JUMPFALSE 13 to 25", "12 LOADVAR 1", "14 LOADCONST 3", "16 ADD", "17 STORE 52 1",
+          "20 JUMPBACK 20 to 5"}},
+        {"empty if", {"%IF:1", "%ENDIF"}, {"0 LOADCONST 1", "2 JUMPFALSE 0 to 4"}},
+        {"empty else",
+         {"%IF:1", "%ELSE", "%ENDIF"},
+         {"0 LOADCONST 1", "2 JUMPFALSE 2 to 6", "4 JUMP 0 to 6"}},
         {"elseif chain without else",
          {"%IF:1", "%ELSEIF:2", "X=3", "%ENDIF"},
-         "35 FE 67 FD 65 F6 35 FD 67 FA 35 FC 79 34 FE"},
-        {"empty while", {"%WHILE:0", "%WEND"}, "35 FE 67 FA 66 0A 01 01 FF"},
-        {"print", {"%PRINT:X"}, "34 FE 7A"},
-        {"global", {"GLOBAL::X=1"}, "35 FE 79 36 FE"},
+         {"0 LOADCONST 1", "2 JUMPFALSE 2 to 6", "4 JUMP 9 to 15", "6 LOADCONST 2",
+          "8 JUMPFALSE 5 to 15", "10 LOADCONST 3", "12 STORE 52 1"}},
+        {"empty while",
+         {"%WHILE:0", "%WEND"},
+         {"0 LOADCONST 1", "2 JUMPFALSE 5 to 9", "4 JUMPBACK 9 to 0"}},
+        {"print", {"%PRINT:X"}, {"0 LOADVAR 1", "2 PRINT"}},
+        {"global", {"GLOBAL::X=1"}, {"0 LOADCONST 1", "2 STORE 54 1"}},
     };
     for (const MacroCodeRow& row : rows) {
         Reset();
         Compile(row.Lines);
         EXPECT_EQ(Evaluator->ErrorCount, 0) << row.Name << ": " << Joined(Evaluator->Messages);
-        EXPECT_EQ(Hex(Code()), row.Hex) << row.Name;
+        EXPECT_EQ(Explain(), row.Code) << row.Name;
     }
 }
 
@@ -363,13 +372,14 @@ TEST_F(StatementCompilerTest, LiteralThatDoesNotConvertLeavesFinishedCode) {
     // The exception leaves the code with the insertions already made, not half-merged.
     const QStringList lines = {"%IF:1", "X=2", "%ENDIF", "%IF:1", "%ENDIF", "Y=1.2."};
     EXPECT_THROW(Compile(lines), RNumberConversionError);
-    EXPECT_EQ(Hex(Code()), QStringLiteral("35 FE 67 FA 35 FD 79 34 FE 35 FC 67 FF"));
+    EXPECT_EQ(Explain(), (QStringList{"0 LOADCONST 1", "2 JUMPFALSE 5 to 9", "4 LOADCONST 2",
+                                      "6 STORE 52 1", "9 LOADCONST 3", "11 JUMPFALSE 0 to 13"}));
 }
 
 TEST_F(StatementCompilerTest, RecompilingReplacesTheCode) {
     Compile({"X=1"});
     Compile({"%PRINT:2"});
-    EXPECT_EQ(Hex(Code()), QStringLiteral("35 FD 7A"));
+    EXPECT_EQ(Explain(), (QStringList{"0 LOADCONST 2", "2 PRINT"}));
 }
 
 } // namespace

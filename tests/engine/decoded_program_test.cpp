@@ -1,53 +1,26 @@
-// Run's two loops against each other: the decoded form (with its fused pairs) must leave
-// exactly what the byte-by-byte loop leaves, and the decoder must refuse whatever that loop
-// refuses.
+// The decoder: what it refuses, and with which message, before anything runs; the fused pairs
+// it forms leave the state of their two instructions run apart; the disassembler's text.
 
-#include "bench/engine/engine_workloads.h"
 #include "byte_code_builder.h"
 #include "engine/decoded_program.h"
+#include "engine/disassembler.h"
 #include "engine/equation_eval.h"
-#include "engine/vm_arithmetic.h"
-#include "qt_print.h"
+#include "tests/support/qt_print.h"
 
-#include <bit>
 #include <chrono>
 #include <cmath>
-#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
-constexpr double Inf = std::numeric_limits<double>::infinity();
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-using Program = std::function<void(REquationEval&)>;
-
-// Everything a run can change, with doubles compared by their bits (NaN and -0.0 included).
-struct RunOutcome {
-    std::string Result; // "0", "1", or the exception's type and text
-    int StackTop = 0;
-    std::vector<std::uint64_t> Stack;
-    std::vector<std::uint64_t> Variables;
-    std::vector<std::uint64_t> Elements;
-    QStringList Messages;
-    int WarningCount = 0;
-    double Host = 0.0;
-
-    bool operator==(const RunOutcome&) const = default;
-};
-
-void PrintTo(const RunOutcome& o, std::ostream* os) {
-    *os << "result " << o.Result << ", StackTop " << o.StackTop << ", warnings " << o.WarningCount
-        << ", messages [" << o.Messages.join(" | ").toStdString() << "]";
-}
-
 // Evaluator with variables X (1) and Y (2), array A of 3 elements and the reserved names
-// PAI (kind 1) and REG{0..1} (kind 2), REG{1} bound to Host.
+// PAI (kind 1) and REG{0..1} (kind 2), REG{1} bound to Host, and 13 constants at most.
 struct RFixture {
     REquationEval E{1};
     double Pi = 3.141592653589793;
@@ -64,235 +37,208 @@ struct RFixture {
         AddVariable(E, "Y", -3.0);
         const double values[] = {10.0, 20.0, 30.0};
         E.DefineArray("A", 3, values);
-        for (std::size_t i = 0; i < E.Stack.size(); ++i)
-            E.Stack[i] = -100.0 - static_cast<double>(i);
     }
 
-    RunOutcome Run(bool decoded) {
-        E.DecodeBeforeRun = decoded;
-        RunOutcome o;
-        try {
-            o.Result = std::to_string(E.Run());
-        } catch (const RFloatingPointFault& fault) {
-            o.Result = std::string("fault: ") + fault.what();
-        } catch (const RMalformedCode& error) {
-            o.Result = std::string("malformed: ") + error.what();
-        }
-        o.StackTop = E.StackTop;
-        for (double v : E.Stack)
-            o.Stack.push_back(std::bit_cast<std::uint64_t>(v));
-        for (const RLocalVar& v : E.Variables)
-            o.Variables.push_back(std::bit_cast<std::uint64_t>(v.Value));
-        for (double v : E.Arrays[0].Data)
-            o.Elements.push_back(std::bit_cast<std::uint64_t>(v));
-        o.Messages = E.Messages;
-        o.WarningCount = E.WarningCount;
-        o.Host = Host;
-        return o;
+    void SetCode(const std::vector<int>& bytes) {
+        for (int b : bytes)
+            E.Groups[0].Code.push_back(static_cast<std::int8_t>(b));
     }
 };
 
-// Runs the program on both loops and expects the same outcome; returns whether the decoder
-// took the program.
-bool ExpectSameOutcome(const std::string& label, const Program& program) {
-    RFixture decoded;
-    RFixture bytes;
-    program(decoded.E);
-    program(bytes.E);
-    RDecodedProgram probe;
-    const bool accepted = probe.Decode(decoded.E, decoded.E.Groups[0].Code);
-    const RunOutcome fast = decoded.Run(true);
-    const RunOutcome slow = bytes.Run(false);
-    EXPECT_EQ(fast, slow) << label;
-    return accepted;
-}
-
-std::string Label(const char* what, std::initializer_list<double> values) {
-    std::ostringstream s;
-    s << what;
-    for (double v : values)
-        s << ' ' << v;
-    return s.str();
-}
-
-const double Samples[] = {0.0,  -0.0,  0.5,    1.0,    -2.5, 3.0,  0.3,
-                          -1.5, 1e300, -1e300, 1e-300, Inf,  -Inf, NaN};
-
-TEST(DecodedProgram, OperatorsMatchTheByteLoopIncludingWarningsAndFaults) {
-    // Every operator on pairs of samples, the second push and the operator running as a fused
-    // pair, then apart.
-    for (int op = Op::ADD; op <= Op::NE; ++op) {
-        for (double a : Samples) {
-            for (double b : Samples) {
-                const Program fused = [&](REquationEval& e) {
-                    RByteCodeBuilder(e).Push(a).Push(b).Bytes({op}).Store(2);
-                };
-                EXPECT_TRUE(ExpectSameOutcome(Label("fused op", {double(op), a, b}), fused));
-                // CALL 0 does nothing and keeps the operator out of a pair.
-                const Program plain = [&](REquationEval& e) {
-                    RByteCodeBuilder(e).Push(a).Push(b).Call(0).Bytes({op}).Store(2);
-                };
-                EXPECT_TRUE(ExpectSameOutcome(Label("op", {double(op), a, b}), plain));
-            }
-        }
-    }
-}
-
-TEST(DecodedProgram, IntrinsicsMatchTheByteLoop) {
-    for (int sub = 0; sub <= Intrinsic::Last + 1; ++sub) {
-        for (double a : Samples) {
-            for (double b : Samples) {
-                const Program program = [&](REquationEval& e) {
-                    RByteCodeBuilder(e).Push(a).Push(b).Call(sub).Bytes({Op::PRINT});
-                };
-                EXPECT_TRUE(ExpectSameOutcome(Label("CALL", {double(sub), a, b}), program));
-            }
-        }
-    }
-    for (double x : {2.0, -2.0, 0.5, -0.5, 1e-11, 1e300, -1e300, Inf, NaN, -0.0, -0.3}) {
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(VmArithmetic::Truncate(x)),
-                  std::bit_cast<std::uint64_t>(std::trunc(x)))
-            << x;
-    }
-}
-
-TEST(DecodedProgram, ConditionsJumpsArraysAndHostCellsMatchTheByteLoop) {
+TEST(DecodedProgram, RefusesMalformedCodeBeforeAnythingRuns) {
     struct Row {
-        const char* Label;
-        Program Build;
-    };
-    const Row rows[] = {
-        {"compare and JUMPFALSE over an assignment, every comparison",
-         [](REquationEval& e) {
-             for (int op = Op::GT; op <= Op::NE; ++op) {
-                 if (op == Op::NEAREQ || op == Op::AND || op == Op::OR)
-                     continue;
-                 // Y = a marker, then Y = X (2) when X op k holds; %PRINT Y.
-                 for (double k : {1.0, 2.0, 3.0, NaN}) {
-                     RByteCodeBuilder c(e);
-                     c.Push(op * 10 + k).Store(2);
-                     c.Load(1).Push(k).Bytes({op}).WithOperand(Op::JUMPFALSE, 5).Load(1).Store(2);
-                     c.Load(2).Bytes({Op::PRINT});
-                 }
-             }
-         }},
-        {"JUMPBACKFALSE loop with PRINT",
-         [](REquationEval& e) {
-             RByteCodeBuilder c(e);
-             c.Load(1).Push(1).Bytes({Op::ADD}).Store(1).Load(1).Bytes({Op::PRINT});
-             c.Load(1).Push(6).Bytes({Op::GE}).JumpBackTo(Op::JUMPBACKFALSE, 0);
-         }},
-        {"jump onto the second instruction of a fused pair",
-         [](REquationEval& e) {
-             // 0: LOADCONST 1; 2: JUMP 2 (to 6); 4: LOADCONST 2 (pairs with ADD); 6: ADD
-             RByteCodeBuilder c(e);
-             c.Push(1).WithOperand(Op::JUMP, 2).Push(5).Push(2).Bytes({Op::ADD}).Store(2);
-         }},
-        {"forward jumps to and past the end",
-         [](REquationEval& e) {
-             RByteCodeBuilder(e)
-                 .Push(3)
-                 .WithOperand(Op::JUMP, 0)
-                 .Push(4)
-                 .WithOperand(Op::JUMP, 9000);
-         }},
-        {"array reads and writes with invalid indexes",
-         [](REquationEval& e) {
-             RByteCodeBuilder c(e);
-             for (double i : {1.0, 3.49, 0.0, 4.0, NaN, -1e20, 2.5})
-                 c.Push(i).WithOperand(Op::LOADELEM, 1).Push(i).Push(i * 2).StoreElement(1);
-         }},
-        {"reserved names with and without brace index",
-         [](REquationEval& e) {
-             RByteCodeBuilder(e)
-                 .Bytes({1, 2, -2, Op::MUL, Op::STORE, 2, -2})
-                 .Bytes({2, -2, Op::CALL, Intrinsic::SQRT});
-         }},
-        {"warnings beyond the message limit",
-         [](REquationEval& e) {
-             RByteCodeBuilder c(e);
-             c.Load(1).Push(1).Bytes({Op::ADD}).Store(1).Push(1).Push(0).Bytes({Op::DIV});
-             c.Bytes({Op::PRINT}).Load(1).Push(10004).Bytes({Op::GE});
-             c.JumpBackTo(Op::JUMPBACKFALSE, 0);
-         }},
-        {"fault in the middle of a loop",
-         [](REquationEval& e) {
-             RByteCodeBuilder c(e);
-             c.Load(1).Push(1e10).Bytes({Op::MUL}).Store(1).Push(1).JumpBackTo(Op::JUMPBACKFALSE,
-                                                                               0);
-         }},
-        {"the engine benchmark loops",
-         [](REquationEval& e) {
-             for (const REngineWorkload& w : EngineWorkloads::All) {
-                 if (std::string(w.Name) != "Array")
-                     w.Build(e, 50);
-             }
-         }},
-    };
-    for (const Row& row : rows)
-        EXPECT_TRUE(ExpectSameOutcome(row.Label, row.Build)) << row.Label;
-}
-
-TEST(DecodedProgram, RefusesWhatTheByteLoopRefusesAndThatStillFailsAlike) {
-    struct Row {
-        const char* Label;
         std::vector<int> Code;
+        const char* Message;
     };
-    // X is variable 1, Y variable 2, A array 1, PAI kind 1, REG kind 2 with Count 1; the
-    // fixture binds 13 constants at most, so constant 99 is outside the pool.
+    // Each program first stores REG{1} (4) into X (bytes 0..4), so that a refusal shows that
+    // nothing ran.
+    const std::vector<int> prefix = {2, -2, Op::STORE, Op::LOADVAR, -2};
     const Row rows[] = {
-        {"operand past the end", {Op::LOADVAR}},
-        {"unterminated operand", {Op::LOADVAR, 5}},
-        {"six-digit operand", {Op::LOADVAR, 1, 1, 1, 1, 1, -1}},
-        {"variable 0", {Op::LOADVAR, -1}},
-        {"variable 3", {Op::LOADVAR, -4}},
-        {"zero byte operand", {Op::LOADVAR, 0}},
-        {"constant 99", {Op::LOADCONST, -100}},
-        {"array 2", {Op::LOADVAR, -2, Op::LOADELEM, -3}},
-        {"ADD on one value", {Op::LOADVAR, -2, Op::ADD}},
-        {"CALL MOD on one value", {Op::LOADVAR, -2, Op::CALL, Intrinsic::MOD}},
-        {"CALL without sub-operation", {Op::LOADVAR, -2, Op::CALL}},
-        {"STORE on empty stack", {Op::STORE, Op::LOADVAR, -2}},
-        {"STORE without target", {Op::LOADVAR, -2, Op::STORE}},
-        {"STORE element with one value", {Op::LOADVAR, -2, Op::STORE, Op::LOADELEM, -2}},
-        {"STORE to unbound kind", {Op::LOADVAR, -2, Op::STORE, 7}},
-        {"REG{2} outside its cells", {2, -3}},
-        {"PRINT on empty stack", {Op::PRINT}},
-        {"JUMPBACK before the start", {Op::JUMPBACK, -4}},
-        {"negative jump", {Op::JUMP, 0}},
-        {"jump into an operand", {Op::JUMP, -2, Op::LOADVAR, 2, -1}},
-        {"unregistered kind", {46}},
-        {"negative kind", {-5}},
-        {"stack deeper on one path than the other",
-         {Op::LOADVAR, -2, Op::JUMPFALSE, -3, Op::LOADVAR, -2, Op::LOADVAR, -2, Op::PRINT}},
-        {"loop that grows the stack", {Op::LOADVAR, -2, Op::JUMPBACK, -5}},
+        {{Op::LOADVAR}, "at byte 5: operand runs past the end of the code"},
+        {{Op::LOADVAR, 5}, "at byte 5: operand runs past the end of the code"},
+        {{Op::LOADVAR, 1, 1, 1, 1, 1, -1}, "at byte 5: operand longer than five digits"},
+        {{Op::LOADVAR, 100, 100, 100, 100, -100}, "at byte 5: operand beyond the 32-bit range"},
+        {{Op::LOADVAR, 0}, "at byte 5: operand byte that is no digit"},
+        {{Op::LOADVAR, -1}, "at byte 5: variable index outside the list"},
+        {{Op::LOADGLOBAL, -4}, "at byte 5: variable index outside the list"},
+        {{Op::LOADCONST, -100}, "at byte 5: constant index outside the pool"},
+        {{Op::LOADVAR, -2, Op::LOADELEM, -3}, "at byte 7: array index outside the list"},
+        {{Op::LOADVAR, -2, Op::ADD}, "at byte 7: stack underflow"},
+        {{Op::LOADVAR, -2, Op::CALL, Intrinsic::MOD}, "at byte 7: stack underflow"},
+        {{Op::CALL, Intrinsic::SQRT}, "at byte 5: stack underflow"},
+        {{Op::LOADVAR, -2, Op::CALL}, "at byte 7: CALL without a sub-operation"},
+        {{Op::STORE, Op::LOADVAR, -2}, "at byte 5: stack underflow"},
+        {{Op::LOADVAR, -2, Op::STORE}, "at byte 7: STORE without a target"},
+        {{Op::LOADVAR, -2, Op::STORE, Op::LOADELEM, -2}, "at byte 7: stack underflow"},
+        {{Op::LOADVAR, -2, Op::STORE, 7}, "at byte 7: reserved name without a bound cell"},
+        {{2, -3}, "at byte 5: reserved name without a bound cell"},
+        {{46}, "at byte 5: reserved name without a bound cell"},
+        {{-5}, "at byte 5: reserved kind outside the tables"},
+        // PAI takes no operand, so the stray byte FF is read as the opcode of kind -1.
+        {{1, -1}, "at byte 6: reserved kind outside the tables"},
+        {{Op::PRINT}, "at byte 5: stack underflow"},
+        {{Op::JUMPFALSE, -1}, "at byte 5: stack underflow"},
+        {{Op::JUMPBACK, -9}, "at byte 5: jump before the start of the code"},
+        {{Op::JUMP, -2, Op::LOADVAR, 2, -1}, "at byte 5: jump into the middle of an instruction"},
+        {{Op::LOADVAR, -2, Op::JUMPFALSE, -3, Op::LOADVAR, -2, Op::LOADVAR, -2, Op::PRINT},
+         "at byte 11: stack depth differs between the paths that meet"},
+        {{Op::LOADVAR, -2, Op::JUMPBACK, -5},
+         "at byte 5: stack depth differs between the paths that meet"},
     };
     for (const Row& row : rows) {
-        const Program program = [&](REquationEval& e) {
-            for (int b : row.Code)
-                e.Groups[0].Code.push_back(static_cast<std::int8_t>(b));
-        };
         RFixture f;
-        program(f.E);
-        RDecodedProgram decoder;
-        EXPECT_FALSE(decoder.Decode(f.E, f.E.Groups[0].Code)) << row.Label;
-        // Refused code runs byte by byte on both settings: endless ones are left out here.
-        if (std::string(row.Label) != "loop that grows the stack")
-            ExpectSameOutcome(row.Label, program);
+        f.SetCode(prefix);
+        f.SetCode(row.Code);
+        f.E.Stack[0] = 55.0;
+        try {
+            f.E.Run();
+            ADD_FAILURE() << "no refusal: " << row.Message;
+        } catch (const RMalformedCode& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      std::string("malformed code in group 0 ") + row.Message);
+        }
+        EXPECT_EQ(f.E.Variables[0].Value, 2.0) << row.Message;
+        EXPECT_EQ(f.E.StackTop, 0) << row.Message;
+        EXPECT_EQ(f.E.Stack[0], 55.0) << row.Message;
     }
 
-    // 101 pushes are proven to fit; a 102nd is not, and fails only when it runs.
+    // The group is named too.
+    REquationEval e(8);
+    e.CurrentGroup = 7;
+    RByteCodeBuilder(e).Bytes({Op::ADD});
+    EXPECT_THROW(
+        {
+            try {
+                e.Run();
+            } catch (const RMalformedCode& error) {
+                EXPECT_STREQ(error.what(), "malformed code in group 7 at byte 0: stack underflow");
+                throw;
+            }
+        },
+        RMalformedCode);
+}
+
+TEST(DecodedProgram, StackProofAllowsExactlyTheStackSize) {
     RFixture full;
     RByteCodeBuilder code(full.E);
     for (int i = 0; i < REquationEval::StackSize; ++i)
         code.Load(1);
-    RDecodedProgram decoder;
-    EXPECT_TRUE(decoder.Decode(full.E, full.E.Groups[0].Code));
+    EXPECT_EQ(full.E.Run(), 0);
+    EXPECT_EQ(full.E.StackTop, REquationEval::StackSize);
     code.Load(1);
-    EXPECT_FALSE(decoder.Decode(full.E, full.E.Groups[0].Code));
+    try {
+        full.E.Run();
+        ADD_FAILURE() << "no refusal";
+    } catch (const RMalformedCode& error) {
+        EXPECT_STREQ(error.what(), "malformed code in group 0 at byte 202: stack overflow");
+    }
 }
 
-TEST(DecodedProgram, BreakOnTheDecodedLoopStopsAtAnInstructionBoundary) {
+// Pairs the decoder fuses (a push and an operator, a comparison and JUMPFALSE) give the same
+// answer, warnings and fault state as the two instructions do apart.
+TEST(DecodedProgram, FusedPairsLeaveTheStateOfTheTwoRunApart) {
+    struct Row {
+        const char* Label;
+        std::vector<int> Code;
+        double Answer;
+        int StackTop;
+        QStringList Messages;
+    };
+    // X = 2 (variable 1), Y = -3 (variable 2), REG{1} = 4 (kind 2, index 1).
+    const Row rows[] = {
+        {"X + Y", {Op::LOADVAR, -2, Op::LOADVAR, -3, Op::ADD}, -1, 1, {}},
+        {"X - Y", {Op::LOADVAR, -2, Op::LOADVAR, -3, Op::SUB}, 5, 1, {}},
+        {"X * REG{1}", {Op::LOADVAR, -2, 2, -2, Op::MUL}, 8, 1, {}},
+        {"X & REG{1}", {Op::LOADVAR, -2, 2, -2, Op::AND}, 8, 1, {}},
+        {"X / Y", {Op::LOADVAR, -2, Op::LOADVAR, -3, Op::DIV}, -2.0 / 3.0, 1, {}},
+        {"Y / (X - X) warns at the DIV byte",
+         {Op::LOADVAR, -3, Op::LOADVAR, -2, Op::LOADVAR, -2, Op::SUB, Op::DIV},
+         -3e10,
+         1,
+         {"? WARNING   Group: 0 Pointer:000007 divide by zero"}},
+        // Y = PAI when X op X holds, else Y keeps -3; %PRINT Y.
+        {"X > X false",
+         {Op::LOADVAR, -2, Op::LOADVAR, -2, Op::GT, Op::JUMPFALSE, -5, 1, Op::STORE, Op::LOADVAR,
+          -3, Op::LOADVAR, -3, Op::PRINT},
+         -3,
+         0,
+         {">DEBUG_INFO Group: 0 Pointer:000013 Value:-3.00000000E+00"}},
+        {"X >= X true",
+         {Op::LOADVAR, -2, Op::LOADVAR, -2, Op::GE, Op::JUMPFALSE, -5, 1, Op::STORE, Op::LOADVAR,
+          -3, Op::LOADVAR, -3, Op::PRINT},
+         3.141592653589793,
+         0,
+         {">DEBUG_INFO Group: 0 Pointer:000013 Value: 3.14159265E+00"}},
+    };
+    for (const Row& row : rows) {
+        RFixture f;
+        f.SetCode(row.Code);
+        EXPECT_EQ(f.E.Run(), 0) << row.Label;
+        EXPECT_DOUBLE_EQ(f.E.Stack[0], row.Answer) << row.Label;
+        EXPECT_EQ(f.E.StackTop, row.StackTop) << row.Label;
+        EXPECT_EQ(f.E.Messages, row.Messages) << row.Label;
+    }
+
+    // A comparison with NaN is false for every comparison but <>, fused or not.
+    for (int op : {Op::GT, Op::GE, Op::EQ, Op::LE, Op::LT, Op::NE}) {
+        RFixture f;
+        RByteCodeBuilder c(f.E);
+        c.Push(NaN).Push(1).Bytes({op}).WithOperand(Op::JUMPFALSE, 5).Push(5).Store(2);
+        EXPECT_EQ(f.E.Run(), 0);
+        EXPECT_EQ(f.E.Variables[1].Value, op == Op::NE ? 5.0 : -3.0) << "opcode " << op;
+    }
+
+    // A jump onto the second instruction of a fused pair runs it alone: 0: push 1; 2: JUMP
+    // to 6; 4: push 5 (pairs with ADD); 6: push 2; 8: ADD.
+    RFixture f;
+    RByteCodeBuilder(f.E).Push(1).WithOperand(Op::JUMP, 2).Push(5).Push(2).Bytes({Op::ADD});
+    EXPECT_EQ(f.E.Run(), 0);
+    EXPECT_EQ(f.E.Stack[0], 3.0);
+
+    // A fault inside a fused pair leaves the pushed operand on the stack, as the two apart do.
+    RFixture fault;
+    RByteCodeBuilder(fault.E).Push(1e300).Push(1e300).Bytes({Op::MUL});
+    EXPECT_THROW(fault.E.Run(), RFloatingPointFault);
+    EXPECT_EQ(fault.E.StackTop, 2);
+}
+
+TEST(Disassembler, OneLinePerInstructionWithItsOperands) {
+    struct Row {
+        std::vector<int> Code;
+        QStringList Text;
+    };
+    const Row rows[] = {
+        {{Op::LOADVAR, -2, Op::LOADCONST, -4, Op::DIV, Op::STORE, Op::LOADVAR, -3},
+         {"0 LOADVAR 1", "2 LOADCONST 3", "4 DIV", "5 STORE 52 2"}},
+        {{Op::LOADGLOBAL, 1, -2, Op::STORE, Op::LOADGLOBAL, 1, -2},
+         {"0 LOADGLOBAL 100", "3 STORE 54 100"}},
+        {{1, 2, -2, Op::STORE, 2, -1, Op::STORE, 1},
+         {"0 LOADRESERVED 1", "1 LOADRESERVED 2 1", "3 STORE 2 0", "6 STORE 1"}},
+        {{Op::LOADVAR, -2, Op::LOADELEM, -2, Op::STORE, Op::LOADELEM, -2},
+         {"0 LOADVAR 1", "2 LOADELEM 1", "4 STORE 55 1"}},
+        {{Op::CALL, Intrinsic::LOG10, Op::CALL, 23, Op::PRINT},
+         {"0 CALL LOG10", "2 CALL 23", "4 PRINT"}},
+        {{Op::JUMP, -3, Op::JUMPFALSE, -1, Op::JUMPBACK, 5, 1, 1, -1, Op::JUMPBACKFALSE, -12},
+         {"0 JUMP 2 to 4", "2 JUMPFALSE 0 to 4", "4 JUMPBACK 4 to 5", "9 JUMPBACKFALSE 11 to 0"}},
+        {{Op::ADD, Op::SUB, Op::MUL, Op::POW, Op::IPOW, Op::GT, Op::GE, Op::EQ, Op::LE, Op::LT,
+          Op::NEAREQ, Op::AND, Op::OR, Op::NE},
+         {"0 ADD", "1 SUB", "2 MUL", "3 POW", "4 IPOW", "5 GT", "6 GE", "7 EQ", "8 LE", "9 LT",
+          "10 NEAREQ", "11 AND", "12 OR", "13 NE"}},
+        // Code that cannot be read ends with the reason.
+        {{Op::LOADVAR, -2, Op::LOADCONST, 5},
+         {"0 LOADVAR 1", "2 ?? operand runs past the end of the code"}},
+        {{Op::STORE}, {"0 ?? STORE without a target"}},
+    };
+    RFixture f;
+    for (const Row& row : rows) {
+        ByteCode code;
+        for (int b : row.Code)
+            code.push_back(static_cast<std::int8_t>(b));
+        EXPECT_EQ(Disassemble(f.E, code), row.Text);
+    }
+}
+
+TEST(DecodedProgram, BreakStopsAtAnInstructionBoundary) {
     // X = X + 1 forever: LOADVAR X, LOADCONST 1 and ADD run as a fused pair, so breaks land
     // both between pairs and inside one. Each stop must show a state the byte-code
     // instructions produce on their own: depth 0 (before LOADVAR or JUMPBACK), 1 with X or

@@ -1,5 +1,5 @@
 #include "engine/equation_eval.h"
-#include "qt_print.h"
+#include "tests/support/qt_print.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -82,6 +82,22 @@ TEST(KeyLookup, RecordsAddedDirectlyAreFoundAndTheFirstWins) {
     EXPECT_EQ(e.FindArray("E000:v"), 0);
 }
 
+TEST(KeyLookup, RecordsReplacedInPlaceGiveNoStalePosition) {
+    REquationEval e(1);
+    e.Variables.push_back({"E000:A", 1.0});
+    e.Variables.push_back({"E000:B", 2.0});
+    EXPECT_EQ(e.FindVariable("E000:B"), 2);
+    // Same length, other records: the hash still points B at position 2.
+    e.Variables[1].Name = "E000:C";
+    EXPECT_EQ(e.FindVariable("E000:B"), 0);
+    EXPECT_EQ(e.FindVariable("E000:C"), 2);
+    e.Variables.erase(e.Variables.begin());
+    e.Variables.push_back({"E000:D", 3.0});
+    EXPECT_EQ(e.FindVariable("E000:C"), 1);
+    EXPECT_EQ(e.FindVariable("E000:D"), 2);
+    EXPECT_EQ(e.FindVariable("E000:A"), 0);
+}
+
 TEST(KeyLookup, ManyVariablesKeepTheirIndexes) {
     REquationEval e(1);
     bool created = false;
@@ -128,7 +144,7 @@ TEST(Construction, InitialState) {
     EXPECT_EQ(e.StackTop, 0);
     EXPECT_EQ(e.BreakRequest.load(), 0);
     EXPECT_TRUE(e.Messages.isEmpty());
-    EXPECT_TRUE(e.ListingPath.isEmpty());
+    EXPECT_FALSE(e.ListingSink);
     EXPECT_EQ(e.ReservedCount[1], 0);
     EXPECT_EQ(e.Stack.size(), 101U);
 }

@@ -1,5 +1,5 @@
 #include "engine/equation_eval.h"
-#include "qt_print.h"
+#include "tests/support/qt_print.h"
 
 #include <gtest/gtest.h>
 

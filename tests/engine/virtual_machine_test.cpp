@@ -1,6 +1,6 @@
 #include "byte_code_builder.h"
 #include "engine/equation_eval.h"
-#include "qt_print.h"
+#include "tests/support/qt_print.h"
 
 #include <chrono>
 #include <cmath>
@@ -116,6 +116,12 @@ TEST(VirtualMachineIntrinsics, ResultsAndWarnings) {
         {"SIGN(-3, 2)", {-3, 2}, {Op::CALL, Intrinsic::SIGN}, 3, nullptr},
         {"SIGN(3, -2)", {3, -2}, {Op::CALL, Intrinsic::SIGN}, -3, nullptr},
         {"SIGN(-3, 0)", {-3, 0}, {Op::CALL, Intrinsic::SIGN}, -3, nullptr},
+        // By the signs, not by a product that underflows or overflows.
+        {"SIGN(1E-200, -1E-200)", {1e-200, -1e-200}, {Op::CALL, Intrinsic::SIGN}, -1e-200, nullptr},
+        {"SIGN(-1E-200, 1E-200)", {-1e-200, 1e-200}, {Op::CALL, Intrinsic::SIGN}, 1e-200, nullptr},
+        {"SIGN(1E200, 1E200)", {1e200, 1e200}, {Op::CALL, Intrinsic::SIGN}, 1e200, nullptr},
+        {"SIGN(1E200, -1E200)", {1e200, -1e200}, {Op::CALL, Intrinsic::SIGN}, -1e200, nullptr},
+        {"SIGN(0, -1)", {0, -1}, {Op::CALL, Intrinsic::SIGN}, 0, nullptr},
         {"MOD(7.5, 0)", {7.5, 0}, {Op::CALL, Intrinsic::MOD}, 0.5, "MOD divide by zero"},
         {"MOD(-7, 3)", {-7, 3}, {Op::CALL, Intrinsic::MOD}, -1, nullptr},
         {"MOD(7, -3)", {7, -3}, {Op::CALL, Intrinsic::MOD}, 1, nullptr},
@@ -509,7 +515,7 @@ TEST(VirtualMachineStack, HoldsOneHundredAndOneValues) {
     EXPECT_EQ(e.Stack[100], 100.0);
     code.Push(101);
     EXPECT_THROW(e.Run(), RMalformedCode);
-    EXPECT_EQ(e.StackTop, 101);
+    EXPECT_EQ(e.StackTop, 0) << "refused before anything ran";
 }
 
 } // namespace

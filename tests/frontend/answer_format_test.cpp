@@ -150,4 +150,50 @@ TEST(DisplayAnswerTest, UpperCasesAsciiLettersOnly) {
               QString::fromUtf8("\xC3\xA9M 2.5"));
 }
 
+TEST(FormatDouble, UserFormatsKeepTheFullStopUnderADecimalCommaLocale) {
+    ZT9_USE_DECIMAL_COMMA(locale);
+    EXPECT_EQ(FormatDouble("%.3f", 123.45678901234), QStringLiteral("123.457"));
+    EXPECT_EQ(FormatDouble("%10.4E", 1234.5), QStringLiteral("1.2345E+03"));
+}
+
+TEST(FormatDouble, AppliesOneDoubleConversionAmongText) {
+    struct Row {
+        const char* Format;
+        double Value;
+        const char* Expected;
+    };
+    const Row rows[] = {
+        {"%.12g", 1.0 / 3.0, "0.333333333333"},
+        {"%.3f", 123.45678901234, "123.457"},
+        {"%g", 1e20, "1e+20"},
+        {"%e", 12.5, "1.250000e+01"},
+        {"%+E", 2.0, "+2.000000E+00"},
+        {"%10.4f", 3.14159265, "    3.1416"},
+        {"%-8.2f|", 1.5, "1.50    |"},
+        {"%#.0f", 3.0, "3."},
+        {"%08.2f", -1.5, "-0001.50"},
+        {"% G", 1e-5, " 1E-05"},
+        {"abc", 1.0, "abc"},
+        {"%.3f m", 2.0, "2.000 m"},
+        {"100%%", 1.0, "100%"},
+        {"%%%g", 7.0, "%7"},
+        {"%.f", 2.5, "2"},
+        {"\u00b1%.1f\u00b2", 2.0, "\u00b12.0\u00b2"},
+    };
+    for (const Row& row : rows) {
+        const auto text = FormatDouble(QString::fromUtf8(row.Format), row.Value);
+        ASSERT_TRUE(text.has_value()) << row.Format;
+        EXPECT_EQ(text->toStdString(), row.Expected) << "format " << row.Format;
+    }
+}
+
+TEST(FormatDouble, RefusesAnythingButOneDoubleConversion) {
+    const char* const formats[] = {"%d",  "%s",    "%.3d", "%",     "%5",      "%*g",
+                                   "%lf", "%g %g", "%n",   "%.*f",  "%10000f", "%.10000f",
+                                   "%Lg", "%a",    "%F",   "abc %", "%1$g"};
+    for (const char* format : formats)
+        EXPECT_FALSE(FormatDouble(QString::fromUtf8(format), 1.0).has_value()) << format;
+    EXPECT_TRUE(FormatDouble("%9999.1f", 1.0).has_value());
+}
+
 } // namespace

@@ -60,15 +60,37 @@ TEST_F(ConfigFileTest, KeysComeInAnyCaseAndOrderAndTheLastOneWins) {
     EXPECT_EQ(config.DeleteLogAtStart, 0);
 }
 
-TEST_F(ConfigFileTest, AFormatIsCutAtABlankOrCommaUnlessQuoted) {
-    RConfig config;
-    config.FormatString = QStringLiteral("%.3f m");
-    SaveConfig(Path, config);
-    EXPECT_TRUE(ReadBytes(Path).contains("FORMAT,%.3f m\r\n")) << "saved whole";
-    RConfig back;
-    LoadConfig(Path, back);
-    EXPECT_EQ(back.FormatString, QStringLiteral("%.3f")) << "read back cut at the blank";
+TEST_F(ConfigFileTest, FormatsRoundTripQuotedOnlyWhenTheReaderWouldCutThem) {
+    struct Row {
+        const char* Format;
+        const char* Line; // the FORMAT line as written
+    };
+    const Row rows[] = {
+        {"%.3f m", "FORMAT,\"%.3f m\""},
+        {"%.2f,kg", "FORMAT,\"%.2f,kg\""},
+        {"say \"%g\"", "FORMAT,\"say \"\"%g\"\"\""},
+        {"\"%g", "FORMAT,\"\"\"%g\""},
+        {" %g", "FORMAT,\" %g\""},
+        {"%g\t", "FORMAT,\"%g\t\""},
+        {"%g\"", "FORMAT,%g\""},
+        {"%+.12E", "FORMAT,%+.12E"},
+        {"", "FORMAT,"},
+    };
+    for (const Row& row : rows) {
+        RConfig config;
+        config.FormatString = QString::fromUtf8(row.Format);
+        SaveConfig(Path, config);
+        EXPECT_TRUE(ReadBytes(Path).contains(QByteArray(row.Line) + "\r\nLOG,"))
+            << row.Format << "\n"
+            << ReadBytes(Path).toStdString();
+        RConfig back;
+        LoadConfig(Path, back);
+        EXPECT_EQ(back.FormatString, config.FormatString) << row.Format;
+    }
+}
 
+TEST_F(ConfigFileTest, AnUnquotedFormatIsCutAtABlankOrComma) {
+    EXPECT_EQ(Load("FORMAT,%.3f m\n").FormatString, QStringLiteral("%.3f"));
     EXPECT_EQ(Load("FORMAT,%.2f,kg\n").FormatString, QStringLiteral("%.2f"));
     EXPECT_EQ(Load("FORMAT,\"%.3f m, \"\"x\"\"\"\n").FormatString, QStringLiteral("%.3f m, \"x\""));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/missing_locale.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -54,5 +56,5 @@ private:
 #define ZT9_USE_DECIMAL_COMMA(guard)                                                               \
     DecimalCommaLocale guard;                                                                      \
     if (!(guard).IsActive()) {                                                                     \
-        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";                                     \
+        ZT9_MISSING_LOCALE("de_DE.UTF-8")                                                          \
     }

@@ -3,6 +3,7 @@
 // reader must give results that keep their own invariants.
 
 #include "frontend/answer_format.h"
+#include "frontend/comma_split.h"
 #include "frontend/config_file.h"
 #include "frontend/macro_store.h"
 #include "frontend/snapshot_file.h"
@@ -57,6 +58,11 @@ void FuzzAnswerFormat(const QByteArray& bytes) {
     const QString text = AnswerText(-1234.5678e-3, format);
     if (!IsValidFormatString(format)) {
         Require(text == GeneralFormat(-1234.5678e-3));
+    }
+    // What CONFIG.DAT writes for a format reads back whole; a line break would end the line.
+    if (!format.contains(u'\n') && !format.contains(u'\r')) {
+        const QStringList items = SplitCommaText(QStringLiteral("FORMAT,") + CommaItem(format));
+        Require(items.size() >= 2 && items.at(1) == format);
     }
 }
 

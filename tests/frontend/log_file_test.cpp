@@ -1,11 +1,37 @@
+#include "engine/equation_eval.h"
 #include "file_fixture.h"
+#include "frontend/calculation_run.h"
 #include "frontend/log_file.h"
+#include "frontend/macro_store.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using LogFileTest = FileFixture;
+
+TEST_F(LogFileTest, ACalculationLogsItsListingBetweenTheHeaderAndTheAnswer) {
+    REquationEval evaluator(1);
+    double pi = PiValue;
+    PrepareEvaluator(evaluator, &pi);
+    RMacroList macros;
+    macros.push_back({QStringLiteral("$M"),
+                      {QStringLiteral("X=1"), QStringLiteral("Y=X &"), QStringLiteral("+2")}});
+    RCalculationRun run(evaluator, macros);
+    run.LogPath = PathOf("ZT.LOG");
+    run.Begin(QStringLiteral("1 + 2"));
+    run.Begin(QStringLiteral("$M"));
+    EXPECT_EQ(ReadBytes(run.LogPath), QByteArray("\xEF\xBB\xBF"
+                                                 "Immediate calculation\r\n"
+                                                 "___ISN@___PNT:__STATEMENT____________\r\n"
+                                                 "     1@000001:  1+2\r\n"
+                                                 "Answer: 3\r\n"
+                                                 "Compiling $M\r\n"
+                                                 "___ISN@___PNT:__STATEMENT____________\r\n"
+                                                 "     1@000001:  X=1\r\n"
+                                                 "     2@000006:  Y=X &\r\n"
+                                                 "     3@      :  +2\r\n"));
+}
 
 TEST_F(LogFileTest, TheMarkStartsAnAbsentOrEmptyFileOnly) {
     const QString path = PathOf("ZT.LOG");

@@ -183,6 +183,44 @@ TEST_F(SnapshotFileTest, RoundTripsWithAFullStopUnderADecimalCommaLocale) {
     EXPECT_EQ(ArraysOf(back)[0].Values, std::vector<double>{-2.25});
 }
 
+TEST_F(SnapshotFileTest, NamesThatTheReaderWouldCutAreQuotedAndReadBack) {
+    Load("<VAR>\r\n\"A B\",5\r\n\"C,D\",6\r\n\"SAY "
+         "\"\"HI\"\"\",7\r\n\"\"\"Q\",8\r\nE\"F,9\r\n</VAR>\r\n"
+         "<ARRAY>\r\n\"R S\",1\r\n2\r\n</ARRAY>\r\n");
+    const QStringList expected = {
+        "<VERSION>",
+        VersionLine(),
+        "</VERSION>",
+        "<VAR>",
+        "\"A B\",5",
+        "\"C,D\",6",
+        "\"SAY \"\"HI\"\"\",7",
+        "\"\"\"Q\",8",
+        "E\"F,9",
+        "</VAR>",
+        "<ARRAY>",
+        "\"R S\",1",
+        "  2.00000000000000e+00",
+        "</ARRAY>",
+    };
+    EXPECT_EQ(SnapshotLines(Evaluator), expected);
+
+    SaveSnapshot(Path, Evaluator);
+    REquationEval back(1);
+    LoadSnapshot(Path, back);
+    const auto variables = VariablesOf(back);
+    ASSERT_EQ(variables.size(), 5u);
+    EXPECT_EQ(variables[0].Name, QStringLiteral("A B"));
+    EXPECT_EQ(variables[1].Name, QStringLiteral("C,D"));
+    EXPECT_EQ(variables[2].Name, QStringLiteral("SAY \"HI\""));
+    EXPECT_EQ(variables[3].Name, QStringLiteral("\"Q"));
+    EXPECT_EQ(variables[4].Name, QStringLiteral("E\"F"));
+    EXPECT_EQ(variables[4].Value, 9.0);
+    ASSERT_EQ(ArraysOf(back).size(), 1u);
+    EXPECT_EQ(ArraysOf(back)[0].Name, QStringLiteral("R S"));
+    EXPECT_EQ(ArraysOf(back)[0].Values, std::vector<double>{2.0});
+}
+
 TEST_F(SnapshotFileTest, ReadsTheUntaggedForm) {
     Load("\xEF\xBB\xBF  x,1\nY , 2.5\r\"z z\",\"-3\"\r\n");
     const auto variables = VariablesOf(Evaluator);

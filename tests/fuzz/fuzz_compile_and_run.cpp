@@ -1,10 +1,14 @@
 // Random lines and macros through the compiler and the virtual machine. A literal that does
 // not convert and a floating-point fault are the two failures a user may meet; anything else
-// that escapes (malformed code above all) is a fault of the compiler and ends the run.
+// that escapes is a fault of the compiler and ends the run. Above all, whatever compiles
+// without errors must decode: the machine trusts the decoder's proof, so code the compiler
+// writes and the decoder refuses is a compiler fault.
 
 #include "compiler/immediate.h"
 #include "compiler/number_literal.h"
 #include "compiler/statement_compiler.h"
+#include "engine/decoded_program.h"
+#include "engine/disassembler.h"
 #include "engine/engine_errors.h"
 #include "engine/equation_eval.h"
 #include "frontend/calculation_run.h"
@@ -15,6 +19,8 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -46,6 +52,21 @@ private:
     std::thread Thread;
 };
 
+// Ends the run when the compiled code of the current group does not decode, or does not read
+// back as text to its end.
+void RequireDecodable(REquationEval& evaluator) {
+    const ByteCode& code = evaluator.Groups.at(0).Code;
+    try {
+        RDecodedProgram().Decode(evaluator, code);
+    } catch (const RMalformedCode& error) {
+        std::fprintf(stderr, "compiled code refused: %s\n", error.what());
+        std::abort();
+    }
+    const QStringList text = Disassemble(evaluator, code);
+    if (!text.isEmpty() && text.last().contains(QStringLiteral(" ?? ")))
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -65,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (asMacro) {
             CompileMacro(evaluator, text.split(u'\n'));
             if (evaluator.ErrorCount == 0) {
+                RequireDecodable(evaluator);
                 RWatchdog watchdog(evaluator.BreakRequest, std::chrono::milliseconds(50));
                 evaluator.Run();
             }
@@ -78,6 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     } catch (const RNumberConversionError&) {
     } catch (const RFloatingPointFault&) {
+    } catch (const RMalformedCode& error) {
+        std::fprintf(stderr, "compiled code refused: %s\n", error.what());
+        std::abort();
     }
     return 0;
 }

@@ -237,6 +237,19 @@ TEST_F(Zt9CalcTest, StoredMacrosRunWithLoopsAndBranches) {
                                     "2.50000000E+00")}));
 }
 
+TEST_F(Zt9CalcTest, ExplainPrintsTheCodeOfEachLineAndMacro) {
+    WriteFile(Data.filePath(QStringLiteral("MACRO.DAT")),
+              "\xEF\xBB\xBF\\$TWICE\r\n%IF:X>0\r\nX=X*2\r\n%ENDIF\r\n\\END\r\n");
+    const RunResult result =
+        RunCalc(WithData({QStringLiteral("--explain")}), "X=A/2\n$TWICE\nPAI\n");
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(result.Output,
+              QStringList({"0", "# 0 LOADVAR 2", "# 2 LOADCONST 1", "# 4 DIV", "# 5 STORE 52 1",
+                           "0", "# 0 LOADVAR 1", "# 2 LOADCONST 2", "# 4 GT",
+                           "# 5 JUMPFALSE 8 to 15", "# 7 LOADVAR 1", "# 9 LOADCONST 3", "# 11 MUL",
+                           "# 12 STORE 52 1", "3.14159265358979", "# 0 LOADRESERVED 1"}));
+}
+
 TEST_F(Zt9CalcTest, SaveWritesTheSnapshotAndNothingElseIsWritten) {
     RunResult result = RunCalc(WithData({QStringLiteral("ABC=1.5")}));
     EXPECT_EQ(result.ExitCode, 0);
