@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSessionManager>
-#include <QTimer>
 #include <exception>
 
 namespace {
@@ -71,7 +70,8 @@ int main(int argc, char** argv) {
                          [&form](QSessionManager&) { form.Shutdown(); });
 
         form.show();
-        QTimer::singleShot(0, &form, [&form] { QApplication::setWindowIcon(WindowIcon(form)); });
+        QObject::connect(&form, &TCalcForm::FirstFrameShown, &form,
+                         [&form] { QApplication::setWindowIcon(WindowIcon(form)); });
         QApplication::exec();
     } catch (const std::exception& error) {
         ShowStartError(QString::fromUtf8(error.what()));

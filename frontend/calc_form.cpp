@@ -569,7 +569,10 @@ void TCalcForm::paintEvent(QPaintEvent*) {
         RestorePositionPending = false;
         // The dialogs, the file dialog among them, take as long to build as the window
         // itself: they are made right after the first frame is on the screen.
-        QTimer::singleShot(0, this, &TCalcForm::CreateDialogs);
+        QTimer::singleShot(0, this, [this] {
+            CreateDialogs();
+            emit FirstFrameShown();
+        });
         const QPoint saved(State.Config.SavedLeft, State.Config.SavedTop);
         if (QGuiApplication::screenAt(saved) != nullptr)
             move(saved);

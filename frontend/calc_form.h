@@ -113,6 +113,10 @@ public:
     void SetIgnoreNextMouseDown() override { IgnoreNextMouseDown = true; }
     int ProgramVersionNumber() const override;
 
+signals:
+    // The first frame is on the screen; work that need not delay it can start.
+    void FirstFrameShown();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
