@@ -25,7 +25,7 @@ void PreferX11OnWayland() {
 // The window's own face, shrunk, is its icon on the task bar and in the About box, unless
 // the desktop's icon theme has the installed one.
 QIcon WindowIcon(QWidget& window) {
-    const QIcon themed = QIcon::fromTheme(QStringLiteral("zt9"));
+    const QIcon themed = QIcon::fromTheme(QStringLiteral(ZT9_APP_ID));
     if (!themed.isNull())
         return themed;
     constexpr int Side = 64;
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     PreferX11OnWayland();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zt9"));
-    QApplication::setDesktopFileName(QStringLiteral("zt9"));
+    QApplication::setDesktopFileName(QStringLiteral(ZT9_APP_ID));
 
     RInstanceGuard guard(QStringLiteral("VELTA_ZT-9"));
     if (!guard.Acquire())
