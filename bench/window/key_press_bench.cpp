@@ -151,14 +151,3 @@ void BM_TypeKeyAndPaintDisplay(benchmark::State& state) {
 BENCHMARK(BM_TypeKeyAndPaintDisplay)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

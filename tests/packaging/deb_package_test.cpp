@@ -1,6 +1,7 @@
 // The Debian package as a user gets it: cpack builds it, it unpacks into a scratch root,
 // zt9-calc runs from there, and lintian finds no error in it.
 
+#include "support/run_program.h"
 #include "zt9_version.h"
 
 #include <QDir>
@@ -12,18 +13,11 @@
 
 namespace {
 
-struct RRun {
-    int ExitCode = -1;
-    QString Output;
-};
+// Building and checking a package takes a while on a loaded machine.
+constexpr int ProgramTimeoutMs = 240000;
 
 RRun RunProgram(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    EXPECT_TRUE(process.waitForFinished(240000)) << program.toStdString();
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAll())};
+    return ::RunProgram(program, arguments, ProgramTimeoutMs);
 }
 
 class DebPackageTest : public ::testing::Test {

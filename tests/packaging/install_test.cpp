@@ -2,6 +2,7 @@
 // and the desktop integration land where the desktop and the calculator look for them, and
 // the desktop's own validators accept them.
 
+#include "support/run_program.h"
 #include "zt9_version.h"
 
 #include <QFile>
@@ -14,19 +15,11 @@
 
 namespace {
 
-struct RRun {
-    int ExitCode = -1;
-    QString Output;
-};
+// Building and checking a package takes a while on a loaded machine.
+constexpr int ProgramTimeoutMs = 120000;
 
-// Standard output and error together, so that a failure shows the validator's words.
 RRun RunProgram(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    EXPECT_TRUE(process.waitForFinished(120000)) << program.toStdString();
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAll())};
+    return ::RunProgram(program, arguments, ProgramTimeoutMs);
 }
 
 class InstallTest : public ::testing::Test {
