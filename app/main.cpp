@@ -4,12 +4,15 @@
 #include "frontend/session_end.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QScopeGuard>
 #include <QSessionManager>
 #include <exception>
+#include <thread>
 
 namespace {
 
@@ -49,6 +52,11 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zt9"));
     QApplication::setDesktopFileName(QStringLiteral(ZT9_APP_ID));
+
+    // Reading the system's font configuration is the longest single step before the first
+    // frame, and the font database may be used from any thread: it is read meanwhile.
+    std::thread fontReader([] { QFontDatabase::families(); });
+    const auto joinFontReader = qScopeGuard([&fontReader] { fontReader.join(); });
 
     RInstanceGuard guard(QStringLiteral("VELTA_ZT-9"));
     if (!guard.Acquire())

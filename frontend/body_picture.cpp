@@ -62,23 +62,33 @@ void PaintBezel(QPainter& painter, const QRect& display) {
     painter.drawRect(QRectF(display).adjusted(-0.5, -0.5, 0.5, 0.5));
 }
 
-void PaintWell(QPainter& painter, const QRect& key) {
-    const QRectF well = QRectF(key).adjusted(-1.0, -1.0, 1.0, 1.0);
-    QPainterPath path;
-    path.addRoundedRect(well, 4.5, 4.5);
-    painter.fillPath(path, WellColour);
+// Every key sits in a well. Each is filled on its own: one path of all the wells costs the
+// rasterizer more, as it walks every edge across the whole face.
+void PaintWells(QPainter& painter) {
+    QList<QLineF> lips;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(WellColour);
+    const auto addWell = [&painter, &lips](const QRect& key) {
+        const QRectF well = QRectF(key).adjusted(-1.0, -1.0, 1.0, 1.0);
+        painter.drawRoundedRect(well, 4.5, 4.5);
+        lips.append(
+            QLineF(well.left() + 4, well.bottom() + 0.5, well.right() - 4, well.bottom() + 0.5));
+    };
+    for (const RKeyDef& key : CalculatorKeys())
+        addWell(key.Place);
+    for (const RKeyDef& key : WindowButtons())
+        addWell(key.Place);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(QColor(255, 255, 255, 22), 1.0));
-    painter.drawLine(QPointF(well.left() + 4, well.bottom() + 0.5),
-                     QPointF(well.right() - 4, well.bottom() + 0.5));
+    painter.drawLines(lips);
 }
 
 // Lettering of the face in the display's own dot font: it suits a dot-matrix machine, stays
 // crisp at any scale, and needs no font engine of its own, which would cost a noticeable part
 // of the start-up for a few words.
-QPainterPath DotLettering(const QString& text, QPointF topLeft, qreal pitch, qreal dot,
-                          int spacing) {
-    QPainterPath path;
+QList<QRectF> DotLettering(const QString& text, QPointF topLeft, qreal pitch, qreal dot,
+                           int spacing) {
+    QList<QRectF> dots;
     qreal x = topLeft.x();
     for (const QChar ch : text) {
         const int code = ch.unicode();
@@ -87,27 +97,35 @@ QPainterPath DotLettering(const QString& text, QPointF topLeft, qreal pitch, qre
             for (int column = 0; column < 7; ++column) {
                 for (int row = 0; row < 8; ++row) {
                     if ((glyph[static_cast<std::size_t>(column)] >> row) & 1)
-                        path.addRect(
+                        dots.append(
                             QRectF(x + column * pitch, topLeft.y() + row * pitch, dot, dot));
                 }
             }
         }
         x += (6 + spacing) * pitch;
     }
-    return path;
+    return dots;
 }
 
 void PaintLettering(QPainter& painter, const QString& text, QPointF topLeft, qreal pitch, qreal dot,
                     const QColor& colour, qreal slant = 0, int spacing = 0) {
     painter.save();
-    if (slant != 0) {
+    if (slant == 0) {
+        // Upright dots lie on whole pixels: plain rectangles, the painter's fastest path.
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        for (const QRectF& cell : DotLettering(text, topLeft, pitch, dot, spacing))
+            painter.fillRect(cell, colour);
+    } else {
         // Sheared about the text's baseline, so the letters lean without moving.
         const qreal baseline = topLeft.y() + 7 * pitch;
         painter.translate(0, baseline);
         painter.shear(-slant, 0);
         painter.translate(0, -baseline);
+        QPainterPath dots;
+        for (const QRectF& cell : DotLettering(text, topLeft, pitch, dot, spacing))
+            dots.addRect(cell);
+        painter.fillPath(dots, colour);
     }
-    painter.fillPath(DotLettering(text, topLeft, pitch, dot, spacing), colour);
     painter.restore();
 }
 
@@ -157,10 +175,7 @@ void PaintCalculatorBody(QPainter& painter, const QRect& displayPlace) {
     painter.setRenderHint(QPainter::Antialiasing, true);
     PaintCase(painter);
     PaintBezel(painter, displayPlace);
-    for (const RKeyDef& key : CalculatorKeys())
-        PaintWell(painter, key.Place);
-    for (const RKeyDef& key : WindowButtons())
-        PaintWell(painter, key.Place);
+    PaintWells(painter);
     PaintNameplate(painter);
     PaintFooter(painter);
     painter.restore();
