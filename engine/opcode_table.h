@@ -109,11 +109,11 @@ inline constexpr double TinyArgument = 1e-10;
     X(STORERESERVED, Op::STORE, 0, StoreKind, 1, -1, None, 0.0, nullptr, STORERESERVED)            \
     X(PRINT, Op::PRINT, 0, None, 1, -1, None, 0.0, nullptr, PRINT)
 
-// Pairs the decoder fuses into one instruction that does the work of both, with the second
-// one's BreakRequest poll in between, so that a break or a fault leaves exactly the state of
-// the two run apart. The instruction after a fused one keeps its own operation, so a jump to it
-// runs it alone. Operator operands pushed from a variable or constant, and the conditions of
-// %IF and %WHILE, are the pairs the compiler emits most. X(Name, test of first and second).
+// Pairs the decoder fuses into one instruction that does the work of both, so that a fault
+// leaves exactly the state of the two run apart (a break lands only on a jump taken). The
+// instruction after a fused one keeps its own operation, so a jump to it runs it alone. Operator
+// operands pushed from a variable or constant, and the conditions of %IF and %WHILE, are the pairs
+// the compiler emits most. X(Name, test of first and second).
 #define ZT9_FUSED_PAIRS(X)                                                                         \
     X(PUSH_ADD, Pushes(first) && second == ROp::ADD)                                               \
     X(PUSH_SUB, Pushes(first) && second == ROp::SUB)                                               \

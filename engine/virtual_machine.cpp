@@ -135,9 +135,9 @@ int REquationEval::Run() {
 // The dispatch compiles two ways: with GCC and Clang as threaded code through the label
 // addresses stored in the instructions, elsewhere as a dense switch. Both spell a case
 // CASE(name) and end it with NEXT, or with JUMP_TO for a jump. The BreakRequest poll is
-// written once, in POLL, at the entry of every case but End: polling where a case starts,
-// rather than where the previous one ends, keeps the instruction and stack pointers in the
-// same registers on every way into the break exit.
+// written once, in POLL, and runs before the first instruction and on every jump taken: only a
+// jump back can make a program run on, and no case loops without bound, so every endless loop
+// still stops within one pass of its body, while straight-line instructions pay nothing.
 #ifndef ZT9_VM_COMPUTED_GOTO
 #if defined(__GNUC__)
 #define ZT9_VM_COMPUTED_GOTO 1
@@ -185,7 +185,7 @@ int REquationEval::Run() {
 #else
 #define STACK_CHECK
 #endif
-#define CASE(name) CASE_UNPOLLED(name) POLL STACK_CHECK
+#define CASE(name) CASE_UNPOLLED(name) STACK_CHECK
 // A row that the table sends to the case that follows. The decoder gives its instructions
 // that case's operation, so only the switch needs the label, to cover every operation.
 #if ZT9_VM_COMPUTED_GOTO
@@ -210,7 +210,7 @@ int REquationEval::RunDecoded() {
     ++ip;                                                                                          \
     DISPATCH
 #define JUMP_TO(target)                                                                            \
-    ip = (target);                                                                                 \
+    POLL ip = (target);                                                                            \
     DISPATCH
 // The one fault check: a result that is not finite either carries an operand's infinity or
 // NaN along, or is an overflow, a division by zero or an invalid operation, which ends the
@@ -252,10 +252,10 @@ int REquationEval::RunDecoded() {
         JUMP_TO(ip->Target);                                                                       \
     }                                                                                              \
     NEXT
-// Between the two parts of a fused pair: the second instruction's poll.
+// Between the two parts of a fused pair.
 #define THEN                                                                                       \
     ++ip;                                                                                          \
-    POLL STACK_CHECK
+    STACK_CHECK
 #define DIVIDE                                                                                     \
     const double a = NOS;                                                                          \
     double b = TOS;                                                                                \
@@ -273,6 +273,10 @@ int REquationEval::RunDecoded() {
 
     // StackTop follows sp on every way out: end, break and exceptions alike.
     try {
+        // A break requested before the run stops it before its first instruction.
+        if (ip->Op != ROp::END) {
+            POLL
+        }
 #if ZT9_VM_COMPUTED_GOTO
         DISPATCH;
         {
