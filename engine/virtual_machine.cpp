@@ -199,7 +199,7 @@ int REquationEval::RunDecoded() {
 #if ZT9_VM_COMPUTED_GOTO
     static const void* const Labels[] = {&&L_END, ZT9_OPERATIONS(LABEL_ADDRESS)
                                                       ZT9_FUSED_PAIRS(FUSED_LABEL_ADDRESS)};
-    static_assert(std::size(Labels) == static_cast<std::size_t>(ROp::NE_JUMPFALSE) + 1);
+    static_assert(std::size(Labels) == static_cast<std::size_t>(ROp::STORE_JUMP) + 1);
     for (RDecodedInstruction& in : instructions)
         in.Handler = Labels[static_cast<std::size_t>(in.Op)];
 #endif
@@ -247,6 +247,7 @@ int REquationEval::RunDecoded() {
     COMPARE_PART(expr);                                                                            \
     NEXT
 #define PUSH_PART *sp++ = *ip->Cell
+#define STORE_PART *ip->Cell = *--sp
 #define JUMP_FALSE                                                                                 \
     if (*--sp < 0.5) {                                                                             \
         JUMP_TO(ip->Target);                                                                       \
@@ -297,7 +298,7 @@ int REquationEval::RunDecoded() {
             CASE_ALSO(STOREVAR)
             CASE_ALSO(STOREGLOBAL)
             CASE(STORERESERVED) {
-                *ip->Cell = *--sp;
+                STORE_PART;
                 NEXT;
             }
 
@@ -544,6 +545,82 @@ int REquationEval::RunDecoded() {
                 THEN;
                 JUMP_FALSE;
             }
+
+            CASE(PUSH_PUSH_ADD) {
+                PUSH_PART;
+                THEN;
+                PUSH_PART;
+                THEN;
+                BINARY(NOS + TOS, ROp::ADD);
+            }
+            CASE(PUSH_PUSH_SUB) {
+                PUSH_PART;
+                THEN;
+                PUSH_PART;
+                THEN;
+                BINARY(NOS - TOS, ROp::SUB);
+            }
+            CASE(PUSH_PUSH_MUL) {
+                PUSH_PART;
+                THEN;
+                PUSH_PART;
+                THEN;
+                BINARY(NOS * TOS, ROp::MUL);
+            }
+            CASE(PUSH_PUSH_DIV) {
+                PUSH_PART;
+                THEN;
+                PUSH_PART;
+                THEN;
+                DIVIDE;
+            }
+            CASE(PUSH_GT_JUMPFALSE) {
+                PUSH_PART;
+                THEN;
+                COMPARE_PART(NOS > TOS);
+                THEN;
+                JUMP_FALSE;
+            }
+            CASE(PUSH_GE_JUMPFALSE) {
+                PUSH_PART;
+                THEN;
+                COMPARE_PART(NOS >= TOS);
+                THEN;
+                JUMP_FALSE;
+            }
+            CASE(PUSH_EQ_JUMPFALSE) {
+                PUSH_PART;
+                THEN;
+                COMPARE_PART(NOS == TOS);
+                THEN;
+                JUMP_FALSE;
+            }
+            CASE(PUSH_LE_JUMPFALSE) {
+                PUSH_PART;
+                THEN;
+                COMPARE_PART(NOS <= TOS);
+                THEN;
+                JUMP_FALSE;
+            }
+            CASE(PUSH_LT_JUMPFALSE) {
+                PUSH_PART;
+                THEN;
+                COMPARE_PART(NOS < TOS);
+                THEN;
+                JUMP_FALSE;
+            }
+            CASE(PUSH_NE_JUMPFALSE) {
+                PUSH_PART;
+                THEN;
+                COMPARE_PART(NOS != TOS);
+                THEN;
+                JUMP_FALSE;
+            }
+            CASE(STORE_JUMP) {
+                STORE_PART;
+                THEN;
+                JUMP_TO(ip->Target);
+            }
         }
         // Both exits stay inside the try block: Clang lets no asm goto leave one.
     finished:
@@ -568,6 +645,7 @@ int REquationEval::RunDecoded() {
 #undef COMPARE_PART
 #undef COMPARE
 #undef PUSH_PART
+#undef STORE_PART
 #undef JUMP_FALSE
 #undef THEN
 #undef DIVIDE
