@@ -137,7 +137,17 @@ inline constexpr double TinyArgument = 1e-10;
     X(PUSH_LE_JUMPFALSE, Pushes(first) && second == ROp::LE_JUMPFALSE)                             \
     X(PUSH_LT_JUMPFALSE, Pushes(first) && second == ROp::LT_JUMPFALSE)                             \
     X(PUSH_NE_JUMPFALSE, Pushes(first) && second == ROp::NE_JUMPFALSE)                             \
-    X(STORE_JUMP, Stores(first) && second == ROp::JUMPBACK)
+    X(STORE_JUMP, Stores(first) && second == ROp::JUMPBACK)                                        \
+    X(PUSH_PUSH_GT_JUMPFALSE, Pushes(first) && second == ROp::PUSH_GT_JUMPFALSE)                   \
+    X(PUSH_PUSH_GE_JUMPFALSE, Pushes(first) && second == ROp::PUSH_GE_JUMPFALSE)                   \
+    X(PUSH_PUSH_EQ_JUMPFALSE, Pushes(first) && second == ROp::PUSH_EQ_JUMPFALSE)                   \
+    X(PUSH_PUSH_LE_JUMPFALSE, Pushes(first) && second == ROp::PUSH_LE_JUMPFALSE)                   \
+    X(PUSH_PUSH_LT_JUMPFALSE, Pushes(first) && second == ROp::PUSH_LT_JUMPFALSE)                   \
+    X(PUSH_PUSH_NE_JUMPFALSE, Pushes(first) && second == ROp::PUSH_NE_JUMPFALSE)                   \
+    X(PUSH_MOD, Pushes(first) && second == ROp::MOD)                                               \
+    X(PUSH_PUSH_MOD, Pushes(first) && second == ROp::PUSH_MOD)                                     \
+    X(ADD_STORE, first == ROp::ADD && Stores(second))                                              \
+    X(SUB_STORE, first == ROp::SUB && Stores(second))
 
 // END stands behind the last instruction of a decoded program; the fused pairs follow the
 // operations.

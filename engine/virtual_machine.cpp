@@ -199,7 +199,7 @@ int REquationEval::RunDecoded() {
 #if ZT9_VM_COMPUTED_GOTO
     static const void* const Labels[] = {&&L_END, ZT9_OPERATIONS(LABEL_ADDRESS)
                                                       ZT9_FUSED_PAIRS(FUSED_LABEL_ADDRESS)};
-    static_assert(std::size(Labels) == static_cast<std::size_t>(ROp::STORE_JUMP) + 1);
+    static_assert(std::size(Labels) == static_cast<std::size_t>(ROp::SUB_STORE) + 1);
     for (RDecodedInstruction& in : instructions)
         in.Handler = Labels[static_cast<std::size_t>(in.Op)];
 #endif
@@ -225,9 +225,11 @@ int REquationEval::RunDecoded() {
     if (std::isnan(r - r)) [[unlikely]]                                                            \
     r = FaultCheckedOnStack(r, sp, (arity), (op))
 // The result replaces the operation's arguments.
-#define BINARY_END                                                                                 \
+#define BINARY_PART                                                                                \
     NOS = r;                                                                                       \
-    --sp;                                                                                          \
+    --sp
+#define BINARY_END                                                                                 \
+    BINARY_PART;                                                                                   \
     NEXT
 #define UNARY_END                                                                                  \
     TOS = r;                                                                                       \
@@ -263,6 +265,13 @@ int REquationEval::RunDecoded() {
     GUARD(DIV, b);                                                                                 \
     double r = a / b;                                                                              \
     CHECK(a, b, 2, ROp::DIV);                                                                      \
+    BINARY_END
+#define MODULO                                                                                     \
+    const double a = NOS;                                                                          \
+    double b = TOS;                                                                                \
+    GUARD(MOD, b);                                                                                 \
+    double r = Modulo(a, b);                                                                       \
+    CHECK(a, b, 2, ROp::MOD);                                                                      \
     BINARY_END
 #define GUARD(op, x)                                                                               \
     if (GuardFails<ROp::op>(x)) [[unlikely]] {                                                     \
@@ -416,12 +425,7 @@ int REquationEval::RunDecoded() {
                 BINARY(Sign(NOS, TOS), ROp::SIGN);
             }
             CASE(MOD) {
-                const double a = NOS;
-                double b = TOS;
-                GUARD(MOD, b);
-                double r = Modulo(a, b);
-                CHECK(a, b, 2, ROp::MOD);
-                BINARY_END;
+                MODULO;
             }
             CASE(DIM) {
                 BINARY(Dim(NOS, TOS), ROp::DIM);
@@ -616,6 +620,88 @@ int REquationEval::RunDecoded() {
                 THEN;
                 JUMP_FALSE;
             }
+            CASE(PUSH_PUSH_GT_JUMPFALSE) {
+                PUSH_PART;
+                THEN;
+                PUSH_PART;
+                THEN;
+                COMPARE_PART(NOS > TOS);
+                THEN;
+                JUMP_FALSE;
+            }
+            CASE(PUSH_PUSH_GE_JUMPFALSE) {
+                PUSH_PART;
+                THEN;
+                PUSH_PART;
+                THEN;
+                COMPARE_PART(NOS >= TOS);
+                THEN;
+                JUMP_FALSE;
+            }
+            CASE(PUSH_PUSH_EQ_JUMPFALSE) {
+                PUSH_PART;
+                THEN;
+                PUSH_PART;
+                THEN;
+                COMPARE_PART(NOS == TOS);
+                THEN;
+                JUMP_FALSE;
+            }
+            CASE(PUSH_PUSH_LE_JUMPFALSE) {
+                PUSH_PART;
+                THEN;
+                PUSH_PART;
+                THEN;
+                COMPARE_PART(NOS <= TOS);
+                THEN;
+                JUMP_FALSE;
+            }
+            CASE(PUSH_PUSH_LT_JUMPFALSE) {
+                PUSH_PART;
+                THEN;
+                PUSH_PART;
+                THEN;
+                COMPARE_PART(NOS < TOS);
+                THEN;
+                JUMP_FALSE;
+            }
+            CASE(PUSH_PUSH_NE_JUMPFALSE) {
+                PUSH_PART;
+                THEN;
+                PUSH_PART;
+                THEN;
+                COMPARE_PART(NOS != TOS);
+                THEN;
+                JUMP_FALSE;
+            }
+            CASE(PUSH_MOD) {
+                PUSH_PART;
+                THEN;
+                MODULO;
+            }
+            CASE(PUSH_PUSH_MOD) {
+                PUSH_PART;
+                THEN;
+                PUSH_PART;
+                THEN;
+                MODULO;
+            }
+            CASE(ADD_STORE) {
+                double r = NOS + TOS;
+                CHECK_ON_STACK(2, ROp::ADD);
+                BINARY_PART;
+                THEN;
+                STORE_PART;
+                NEXT;
+            }
+            CASE(SUB_STORE) {
+                double r = NOS - TOS;
+                CHECK_ON_STACK(2, ROp::SUB);
+                BINARY_PART;
+                THEN;
+                STORE_PART;
+                NEXT;
+            }
             CASE(STORE_JUMP) {
                 STORE_PART;
                 THEN;
@@ -638,6 +724,7 @@ int REquationEval::RunDecoded() {
 #undef JUMP_TO
 #undef CHECK
 #undef CHECK_ON_STACK
+#undef BINARY_PART
 #undef BINARY_END
 #undef UNARY_END
 #undef BINARY
@@ -649,6 +736,7 @@ int REquationEval::RunDecoded() {
 #undef JUMP_FALSE
 #undef THEN
 #undef DIVIDE
+#undef MODULO
 #undef GUARD
 #undef NOS
 #undef TOS
