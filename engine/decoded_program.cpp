@@ -48,7 +48,11 @@ void RDecodedProgram::Decode(REquationEval& evaluator, const ByteCode& code) {
     DecodeInstructions(evaluator, code);
     ResolveJumps(static_cast<std::ptrdiff_t>(code.size()));
     ProveStackDepth();
-    FusePairs();
+    if (evaluator.FuseInstructions)
+        FusePairs();
+    else
+        for (RDecodedInstruction& in : Code)
+            in.Op = CaseOf(in.Op);
 }
 
 void RDecodedProgram::DecodeInstructions(REquationEval& e, const ByteCode& program) {

@@ -202,6 +202,17 @@ constexpr bool JumpsIfFalse(ROp op) {
     return op == ROp::JUMPFALSE || op == ROp::JUMPBACKFALSE;
 }
 
+// The name of an operation or a fused row.
+constexpr const char* NameOf(ROp op) {
+    constexpr const char* FusedNames[] = {
+#define ZT9_FUSED_NAME(name, test) #name,
+        ZT9_FUSED_PAIRS(ZT9_FUSED_NAME)
+#undef ZT9_FUSED_NAME
+    };
+    const auto i = static_cast<std::size_t>(op);
+    return i < OperationCount ? InfoOf(op).Name : FusedNames[i - OperationCount];
+}
+
 // The operation whose case runs op.
 constexpr ROp CaseOf(ROp op) {
     return static_cast<std::size_t>(op) < OperationCount ? InfoOf(op).Case : op;

@@ -83,7 +83,7 @@ constexpr std::ptrdiff_t SubstituteElement() {
 #if ZT9_VM_CHECK_STACK
 [[noreturn]] ZT9_COLD void StackCheckFailed(std::ptrdiff_t depth, const RDecodedInstruction& in) {
     std::fprintf(stderr, "stack depth %td where the decoder proved %d, at byte %d (%s)\n", depth,
-                 in.Depth, in.Pointer, InfoOf(in.Op).Name);
+                 in.Depth, in.Pointer, NameOf(in.Op));
     std::abort();
 }
 #endif
