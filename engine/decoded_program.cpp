@@ -48,7 +48,11 @@ void RDecodedProgram::Decode(REquationEval& evaluator, const ByteCode& code) {
     DecodeInstructions(evaluator, code);
     ResolveJumps(static_cast<std::ptrdiff_t>(code.size()));
     ProveStackDepth();
-    FusePairs();
+    if (evaluator.FuseInstructions)
+        FusePairs();
+    else
+        for (RDecodedInstruction& in : Code)
+            in.Op = CaseOf(in.Op);
 }
 
 void RDecodedProgram::DecodeInstructions(REquationEval& e, const ByteCode& program) {
@@ -188,13 +192,12 @@ void RDecodedProgram::ProveStackDepth() {
 }
 
 void RDecodedProgram::FusePairs() {
-    // Left to right, each pair judged by the operations as decoded: the second of a pair may
-    // start a pair of its own, for the jumps that land on it. Each instruction then names the
-    // operation whose case runs it.
-    ROp next = Code.empty() ? ROp::END : Code[0].Op;
-    for (std::size_t i = 0; i + 1 < Code.size(); ++i) {
-        const ROp first = next;
-        next = Code[i + 1].Op;
-        Code[i].Op = CaseOf(FusedOp(first, next));
+    // From the last instruction back, each instruction judged with the operation its successor
+    // runs, fused or not, so that pairs chain into groups of three or four. Every instruction
+    // keeps a fused operation of its own, for the jumps that land on it. Each instruction then
+    // names the operation whose case runs it.
+    for (std::size_t i = Code.size(); i-- > 0;) {
+        const ROp next = i + 1 < Code.size() ? Code[i + 1].Op : ROp::END;
+        Code[i].Op = CaseOf(Code[i].Op == ROp::END ? ROp::END : FusedOp(Code[i].Op, next));
     }
 }

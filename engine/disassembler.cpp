@@ -1,5 +1,6 @@
 #include "engine/disassembler.h"
 
+#include "engine/decoded_program.h"
 #include "engine/equation_eval.h"
 #include "engine/opcode_table.h"
 
@@ -54,5 +55,13 @@ QStringList Disassemble(const REquationEval& evaluator, const ByteCode& code) {
         lines.append(Line(in));
         position = in.Last;
     }
+    return lines;
+}
+
+QStringList DisassembleDecoded(const std::vector<RDecodedInstruction>& instructions) {
+    QStringList lines;
+    for (const RDecodedInstruction& in : instructions)
+        if (in.Op != ROp::END)
+            lines.append(QString::number(in.Pointer) + u' ' + QLatin1String(NameOf(in.Op)));
     return lines;
 }

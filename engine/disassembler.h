@@ -6,9 +6,16 @@
 #include "engine/code_format.h"
 
 #include <QStringList>
+#include <vector>
 
 class REquationEval;
+struct RDecodedInstruction;
 
 // The lines of code read against the evaluator's reserved names (whether a kind takes an
 // index). Code that cannot be read ends with a line "position ?? reason".
 QStringList Disassemble(const REquationEval& evaluator, const ByteCode& code);
+
+// The decoded instructions as the loop runs them, one line each: the byte position that
+// warnings name and the operation, fused or not, as in "10 PUSH_PUSH_LT_JUMPFALSE". END is left
+// out.
+QStringList DisassembleDecoded(const std::vector<RDecodedInstruction>& instructions);

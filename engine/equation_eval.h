@@ -125,6 +125,9 @@ public:
     // Written by the window thread while a program runs; read before every instruction.
     // Both sides use relaxed order: only the value matters, not what was written before it.
     std::atomic<std::int32_t> BreakRequest{0};
+    // False makes Run decode every instruction to run alone, unfused; the tests and the fuzz
+    // target compare both ways.
+    bool FuseInstructions = true;
     // Receives the compile listing line by line; the front end points it at the log. Empty
     // lists nothing.
     std::function<void(const QString& line)> ListingSink;

@@ -109,11 +109,13 @@ inline constexpr double TinyArgument = 1e-10;
     X(STORERESERVED, Op::STORE, 0, StoreKind, 1, -1, None, 0.0, nullptr, STORERESERVED)            \
     X(PRINT, Op::PRINT, 0, None, 1, -1, None, 0.0, nullptr, PRINT)
 
-// Pairs the decoder fuses into one instruction that does the work of both, with the second
-// one's BreakRequest poll in between, so that a break or a fault leaves exactly the state of
-// the two run apart. The instruction after a fused one keeps its own operation, so a jump to it
-// runs it alone. Operator operands pushed from a variable or constant, and the conditions of
-// %IF and %WHILE, are the pairs the compiler emits most. X(Name, test of first and second).
+// Pairs the decoder fuses into one instruction that does the work of both, so that a fault
+// leaves exactly the state of the two run apart (a break lands only on a jump taken). The
+// decoder fuses from the last instruction back, so second may itself be fused and a row can
+// stand for three or four instructions. The instruction after a fused one keeps its own
+// operation, so a jump to it runs it alone. Operator operands pushed from a variable or
+// constant, the conditions of %IF and %WHILE, and an assignment before the jump that closes a
+// branch or a loop are what the compiler emits most. X(Name, test of first and second).
 #define ZT9_FUSED_PAIRS(X)                                                                         \
     X(PUSH_ADD, Pushes(first) && second == ROp::ADD)                                               \
     X(PUSH_SUB, Pushes(first) && second == ROp::SUB)                                               \
@@ -124,7 +126,28 @@ inline constexpr double TinyArgument = 1e-10;
     X(EQ_JUMPFALSE, first == ROp::EQ && JumpsIfFalse(second))                                      \
     X(LE_JUMPFALSE, first == ROp::LE && JumpsIfFalse(second))                                      \
     X(LT_JUMPFALSE, first == ROp::LT && JumpsIfFalse(second))                                      \
-    X(NE_JUMPFALSE, first == ROp::NE && JumpsIfFalse(second))
+    X(NE_JUMPFALSE, first == ROp::NE && JumpsIfFalse(second))                                      \
+    X(PUSH_PUSH_ADD, Pushes(first) && second == ROp::PUSH_ADD)                                     \
+    X(PUSH_PUSH_SUB, Pushes(first) && second == ROp::PUSH_SUB)                                     \
+    X(PUSH_PUSH_MUL, Pushes(first) && second == ROp::PUSH_MUL)                                     \
+    X(PUSH_PUSH_DIV, Pushes(first) && second == ROp::PUSH_DIV)                                     \
+    X(PUSH_GT_JUMPFALSE, Pushes(first) && second == ROp::GT_JUMPFALSE)                             \
+    X(PUSH_GE_JUMPFALSE, Pushes(first) && second == ROp::GE_JUMPFALSE)                             \
+    X(PUSH_EQ_JUMPFALSE, Pushes(first) && second == ROp::EQ_JUMPFALSE)                             \
+    X(PUSH_LE_JUMPFALSE, Pushes(first) && second == ROp::LE_JUMPFALSE)                             \
+    X(PUSH_LT_JUMPFALSE, Pushes(first) && second == ROp::LT_JUMPFALSE)                             \
+    X(PUSH_NE_JUMPFALSE, Pushes(first) && second == ROp::NE_JUMPFALSE)                             \
+    X(STORE_JUMP, Stores(first) && second == ROp::JUMPBACK)                                        \
+    X(PUSH_PUSH_GT_JUMPFALSE, Pushes(first) && second == ROp::PUSH_GT_JUMPFALSE)                   \
+    X(PUSH_PUSH_GE_JUMPFALSE, Pushes(first) && second == ROp::PUSH_GE_JUMPFALSE)                   \
+    X(PUSH_PUSH_EQ_JUMPFALSE, Pushes(first) && second == ROp::PUSH_EQ_JUMPFALSE)                   \
+    X(PUSH_PUSH_LE_JUMPFALSE, Pushes(first) && second == ROp::PUSH_LE_JUMPFALSE)                   \
+    X(PUSH_PUSH_LT_JUMPFALSE, Pushes(first) && second == ROp::PUSH_LT_JUMPFALSE)                   \
+    X(PUSH_PUSH_NE_JUMPFALSE, Pushes(first) && second == ROp::PUSH_NE_JUMPFALSE)                   \
+    X(PUSH_MOD, Pushes(first) && second == ROp::MOD)                                               \
+    X(PUSH_PUSH_MOD, Pushes(first) && second == ROp::PUSH_MOD)                                     \
+    X(ADD_STORE, first == ROp::ADD && Stores(second))                                              \
+    X(SUB_STORE, first == ROp::SUB && Stores(second))
 
 // END stands behind the last instruction of a decoded program; the fused pairs follow the
 // operations.
@@ -170,8 +193,24 @@ constexpr bool Pushes(ROp op) {
            InfoOf(op).Change == 1;
 }
 
+// True for the rows that pop one value into a cell.
+constexpr bool Stores(ROp op) {
+    return op == ROp::STOREVAR || op == ROp::STOREGLOBAL || op == ROp::STORERESERVED;
+}
+
 constexpr bool JumpsIfFalse(ROp op) {
     return op == ROp::JUMPFALSE || op == ROp::JUMPBACKFALSE;
+}
+
+// The name of an operation or a fused row.
+constexpr const char* NameOf(ROp op) {
+    constexpr const char* FusedNames[] = {
+#define ZT9_FUSED_NAME(name, test) #name,
+        ZT9_FUSED_PAIRS(ZT9_FUSED_NAME)
+#undef ZT9_FUSED_NAME
+    };
+    const auto i = static_cast<std::size_t>(op);
+    return i < OperationCount ? InfoOf(op).Name : FusedNames[i - OperationCount];
 }
 
 // The operation whose case runs op.

@@ -83,7 +83,7 @@ constexpr std::ptrdiff_t SubstituteElement() {
 #if ZT9_VM_CHECK_STACK
 [[noreturn]] ZT9_COLD void StackCheckFailed(std::ptrdiff_t depth, const RDecodedInstruction& in) {
     std::fprintf(stderr, "stack depth %td where the decoder proved %d, at byte %d (%s)\n", depth,
-                 in.Depth, in.Pointer, InfoOf(in.Op).Name);
+                 in.Depth, in.Pointer, NameOf(in.Op));
     std::abort();
 }
 #endif
@@ -135,9 +135,9 @@ int REquationEval::Run() {
 // The dispatch compiles two ways: with GCC and Clang as threaded code through the label
 // addresses stored in the instructions, elsewhere as a dense switch. Both spell a case
 // CASE(name) and end it with NEXT, or with JUMP_TO for a jump. The BreakRequest poll is
-// written once, in POLL, at the entry of every case but End: polling where a case starts,
-// rather than where the previous one ends, keeps the instruction and stack pointers in the
-// same registers on every way into the break exit.
+// written once, in POLL, and runs before the first instruction and on every jump taken: only a
+// jump back can make a program run on, and no case loops without bound, so every endless loop
+// still stops within one pass of its body, while straight-line instructions pay nothing.
 #ifndef ZT9_VM_COMPUTED_GOTO
 #if defined(__GNUC__)
 #define ZT9_VM_COMPUTED_GOTO 1
@@ -185,7 +185,7 @@ int REquationEval::Run() {
 #else
 #define STACK_CHECK
 #endif
-#define CASE(name) CASE_UNPOLLED(name) POLL STACK_CHECK
+#define CASE(name) CASE_UNPOLLED(name) STACK_CHECK
 // A row that the table sends to the case that follows. The decoder gives its instructions
 // that case's operation, so only the switch needs the label, to cover every operation.
 #if ZT9_VM_COMPUTED_GOTO
@@ -199,7 +199,7 @@ int REquationEval::RunDecoded() {
 #if ZT9_VM_COMPUTED_GOTO
     static const void* const Labels[] = {&&L_END, ZT9_OPERATIONS(LABEL_ADDRESS)
                                                       ZT9_FUSED_PAIRS(FUSED_LABEL_ADDRESS)};
-    static_assert(std::size(Labels) == static_cast<std::size_t>(ROp::NE_JUMPFALSE) + 1);
+    static_assert(std::size(Labels) == static_cast<std::size_t>(ROp::SUB_STORE) + 1);
     for (RDecodedInstruction& in : instructions)
         in.Handler = Labels[static_cast<std::size_t>(in.Op)];
 #endif
@@ -210,7 +210,7 @@ int REquationEval::RunDecoded() {
     ++ip;                                                                                          \
     DISPATCH
 #define JUMP_TO(target)                                                                            \
-    ip = (target);                                                                                 \
+    POLL ip = (target);                                                                            \
     DISPATCH
 // The one fault check: a result that is not finite either carries an operand's infinity or
 // NaN along, or is an overflow, a division by zero or an invalid operation, which ends the
@@ -225,9 +225,11 @@ int REquationEval::RunDecoded() {
     if (std::isnan(r - r)) [[unlikely]]                                                            \
     r = FaultCheckedOnStack(r, sp, (arity), (op))
 // The result replaces the operation's arguments.
-#define BINARY_END                                                                                 \
+#define BINARY_PART                                                                                \
     NOS = r;                                                                                       \
-    --sp;                                                                                          \
+    --sp
+#define BINARY_END                                                                                 \
+    BINARY_PART;                                                                                   \
     NEXT
 #define UNARY_END                                                                                  \
     TOS = r;                                                                                       \
@@ -247,21 +249,29 @@ int REquationEval::RunDecoded() {
     COMPARE_PART(expr);                                                                            \
     NEXT
 #define PUSH_PART *sp++ = *ip->Cell
+#define STORE_PART *ip->Cell = *--sp
 #define JUMP_FALSE                                                                                 \
     if (*--sp < 0.5) {                                                                             \
         JUMP_TO(ip->Target);                                                                       \
     }                                                                                              \
     NEXT
-// Between the two parts of a fused pair: the second instruction's poll.
+// Between the two parts of a fused pair.
 #define THEN                                                                                       \
     ++ip;                                                                                          \
-    POLL STACK_CHECK
+    STACK_CHECK
 #define DIVIDE                                                                                     \
     const double a = NOS;                                                                          \
     double b = TOS;                                                                                \
     GUARD(DIV, b);                                                                                 \
     double r = a / b;                                                                              \
     CHECK(a, b, 2, ROp::DIV);                                                                      \
+    BINARY_END
+#define MODULO                                                                                     \
+    const double a = NOS;                                                                          \
+    double b = TOS;                                                                                \
+    GUARD(MOD, b);                                                                                 \
+    double r = Modulo(a, b);                                                                       \
+    CHECK(a, b, 2, ROp::MOD);                                                                      \
     BINARY_END
 #define GUARD(op, x)                                                                               \
     if (GuardFails<ROp::op>(x)) [[unlikely]] {                                                     \
@@ -273,6 +283,10 @@ int REquationEval::RunDecoded() {
 
     // StackTop follows sp on every way out: end, break and exceptions alike.
     try {
+        // A break requested before the run stops it before its first instruction.
+        if (ip->Op != ROp::END) {
+            POLL
+        }
 #if ZT9_VM_COMPUTED_GOTO
         DISPATCH;
         {
@@ -293,7 +307,7 @@ int REquationEval::RunDecoded() {
             CASE_ALSO(STOREVAR)
             CASE_ALSO(STOREGLOBAL)
             CASE(STORERESERVED) {
-                *ip->Cell = *--sp;
+                STORE_PART;
                 NEXT;
             }
 
@@ -411,12 +425,7 @@ int REquationEval::RunDecoded() {
                 BINARY(Sign(NOS, TOS), ROp::SIGN);
             }
             CASE(MOD) {
-                const double a = NOS;
-                double b = TOS;
-                GUARD(MOD, b);
-                double r = Modulo(a, b);
-                CHECK(a, b, 2, ROp::MOD);
-                BINARY_END;
+                MODULO;
             }
             CASE(DIM) {
                 BINARY(Dim(NOS, TOS), ROp::DIM);
@@ -540,6 +549,164 @@ int REquationEval::RunDecoded() {
                 THEN;
                 JUMP_FALSE;
             }
+
+            CASE(PUSH_PUSH_ADD) {
+                PUSH_PART;
+                THEN;
+                PUSH_PART;
+                THEN;
+                BINARY(NOS + TOS, ROp::ADD);
+            }
+            CASE(PUSH_PUSH_SUB) {
+                PUSH_PART;
+                THEN;
+                PUSH_PART;
+                THEN;
+                BINARY(NOS - TOS, ROp::SUB);
+            }
+            CASE(PUSH_PUSH_MUL) {
+                PUSH_PART;
+                THEN;
+                PUSH_PART;
+                THEN;
+                BINARY(NOS * TOS, ROp::MUL);
+            }
+            CASE(PUSH_PUSH_DIV) {
+                PUSH_PART;
+                THEN;
+                PUSH_PART;
+                THEN;
+                DIVIDE;
+            }
+            CASE(PUSH_GT_JUMPFALSE) {
+                PUSH_PART;
+                THEN;
+                COMPARE_PART(NOS > TOS);
+                THEN;
+                JUMP_FALSE;
+            }
+            CASE(PUSH_GE_JUMPFALSE) {
+                PUSH_PART;
+                THEN;
+                COMPARE_PART(NOS >= TOS);
+                THEN;
+                JUMP_FALSE;
+            }
+            CASE(PUSH_EQ_JUMPFALSE) {
+                PUSH_PART;
+                THEN;
+                COMPARE_PART(NOS == TOS);
+                THEN;
+                JUMP_FALSE;
+            }
+            CASE(PUSH_LE_JUMPFALSE) {
+                PUSH_PART;
+                THEN;
+                COMPARE_PART(NOS <= TOS);
+                THEN;
+                JUMP_FALSE;
+            }
+            CASE(PUSH_LT_JUMPFALSE) {
+                PUSH_PART;
+                THEN;
+                COMPARE_PART(NOS < TOS);
+                THEN;
+                JUMP_FALSE;
+            }
+            CASE(PUSH_NE_JUMPFALSE) {
+                PUSH_PART;
+                THEN;
+                COMPARE_PART(NOS != TOS);
+                THEN;
+                JUMP_FALSE;
+            }
+            CASE(PUSH_PUSH_GT_JUMPFALSE) {
+                PUSH_PART;
+                THEN;
+                PUSH_PART;
+                THEN;
+                COMPARE_PART(NOS > TOS);
+                THEN;
+                JUMP_FALSE;
+            }
+            CASE(PUSH_PUSH_GE_JUMPFALSE) {
+                PUSH_PART;
+                THEN;
+                PUSH_PART;
+                THEN;
+                COMPARE_PART(NOS >= TOS);
+                THEN;
+                JUMP_FALSE;
+            }
+            CASE(PUSH_PUSH_EQ_JUMPFALSE) {
+                PUSH_PART;
+                THEN;
+                PUSH_PART;
+                THEN;
+                COMPARE_PART(NOS == TOS);
+                THEN;
+                JUMP_FALSE;
+            }
+            CASE(PUSH_PUSH_LE_JUMPFALSE) {
+                PUSH_PART;
+                THEN;
+                PUSH_PART;
+                THEN;
+                COMPARE_PART(NOS <= TOS);
+                THEN;
+                JUMP_FALSE;
+            }
+            CASE(PUSH_PUSH_LT_JUMPFALSE) {
+                PUSH_PART;
+                THEN;
+                PUSH_PART;
+                THEN;
+                COMPARE_PART(NOS < TOS);
+                THEN;
+                JUMP_FALSE;
+            }
+            CASE(PUSH_PUSH_NE_JUMPFALSE) {
+                PUSH_PART;
+                THEN;
+                PUSH_PART;
+                THEN;
+                COMPARE_PART(NOS != TOS);
+                THEN;
+                JUMP_FALSE;
+            }
+            CASE(PUSH_MOD) {
+                PUSH_PART;
+                THEN;
+                MODULO;
+            }
+            CASE(PUSH_PUSH_MOD) {
+                PUSH_PART;
+                THEN;
+                PUSH_PART;
+                THEN;
+                MODULO;
+            }
+            CASE(ADD_STORE) {
+                double r = NOS + TOS;
+                CHECK_ON_STACK(2, ROp::ADD);
+                BINARY_PART;
+                THEN;
+                STORE_PART;
+                NEXT;
+            }
+            CASE(SUB_STORE) {
+                double r = NOS - TOS;
+                CHECK_ON_STACK(2, ROp::SUB);
+                BINARY_PART;
+                THEN;
+                STORE_PART;
+                NEXT;
+            }
+            CASE(STORE_JUMP) {
+                STORE_PART;
+                THEN;
+                JUMP_TO(ip->Target);
+            }
         }
         // Both exits stay inside the try block: Clang lets no asm goto leave one.
     finished:
@@ -557,6 +724,7 @@ int REquationEval::RunDecoded() {
 #undef JUMP_TO
 #undef CHECK
 #undef CHECK_ON_STACK
+#undef BINARY_PART
 #undef BINARY_END
 #undef UNARY_END
 #undef BINARY
@@ -564,9 +732,11 @@ int REquationEval::RunDecoded() {
 #undef COMPARE_PART
 #undef COMPARE
 #undef PUSH_PART
+#undef STORE_PART
 #undef JUMP_FALSE
 #undef THEN
 #undef DIVIDE
+#undef MODULO
 #undef GUARD
 #undef NOS
 #undef TOS

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Counts machine instructions per loop iteration of four macro workloads, run through zt9-calc
-# from a MACRO.DAT, and of the same programs in Lua 5.4, with valgrind's callgrind. A run of
-# size 0 is subtracted from each, so start-up and compilation drop out.
+# from a MACRO.DAT, and of the same programs in Lua 5.4 and in LuaJIT's interpreter (luajit
+# -joff), with valgrind's callgrind. A run of size 0 is subtracted from each, so start-up and
+# compilation drop out. Ratios are ours against each, from the same run.
 #
 #   bench/language/compare.sh path/to/zt9-calc [iterations]
 set -euo pipefail
@@ -9,6 +10,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 calc=${1:?usage: compare.sh path/to/zt9-calc [iterations]}
 n=${2:-100000}
 lua=$(command -v lua5.4)
+luajit=$(command -v luajit)
 
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
@@ -33,8 +35,10 @@ count() {
 
 calc_run() { printf 'N=%s\n$%s\n' "$2" "$1" | count "$calc" --data "$data"; }
 lua_run() { count "$lua" "$here/$(echo "$1" | tr 'W' 'w').lua" "$2"; }
+jit_run() { count "$luajit" -joff "$here/$(echo "$1" | tr 'W' 'w').lua" "$2"; }
 
-printf '%-4s %12s %12s %8s %22s %22s\n' workload "ZT-9 ins/it" "Lua ins/it" ratio "ZT-9 answer" "Lua answer"
+printf '%-8s %10s %10s %10s %8s %8s %20s %s\n' workload "ZT-9" "Lua 5.4" "LuaJIT" "/Lua" "/LuaJIT" \
+    "ZT-9 answer" "answers"
 for w in W1 W2 W3 W4; do
     iterations=$n
     size=$n
@@ -46,10 +50,15 @@ for w in W1 W2 W3 W4; do
     read -r c1 ca < <(calc_run "$w" "$size")
     read -r l0 _ < <(lua_run "$w" 0)
     read -r l1 la < <(lua_run "$w" "$size")
-    awk -v w="$w" -v c0="$c0" -v c1="$c1" -v l0="$l0" -v l1="$l1" -v it="$iterations" \
-        -v ca="$ca" -v la="$la" 'BEGIN {
-            zc = (c1 - c0) / it; lc = (l1 - l0) / it
-            same = (ca + 0 == la + 0 || (ca - la) * (ca - la) < 1e-18 * la * la) ? "" : "  ANSWERS DIFFER"
-            printf "%-8s %12.1f %12.1f %8.2f %22s %22s%s\n", w, zc, lc, zc / lc, ca, la, same
+    read -r j0 _ < <(jit_run "$w" 0)
+    read -r j1 ja < <(jit_run "$w" "$size")
+    awk -v w="$w" -v c0="$c0" -v c1="$c1" -v l0="$l0" -v l1="$l1" -v j0="$j0" -v j1="$j1" \
+        -v it="$iterations" -v ca="$ca" -v la="$la" -v ja="$ja" '
+        function same(x, y) { return x + 0 == y + 0 || (x - y) * (x - y) < 1e-18 * y * y }
+        BEGIN {
+            zc = (c1 - c0) / it; lc = (l1 - l0) / it; jc = (j1 - j0) / it
+            agree = same(ca, la) && same(ca, ja) ? "agree" : "DIFFER: Lua " la ", LuaJIT " ja
+            printf "%-8s %10.1f %10.1f %10.1f %8.2f %8.2f %20s %s\n", w, zc, lc, jc, zc / lc,
+                zc / jc, ca, agree
         }'
 done

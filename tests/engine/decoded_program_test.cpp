@@ -1,5 +1,6 @@
-// The decoder: what it refuses, and with which message, before anything runs; the fused pairs
-// it forms leave the state of their two instructions run apart; the disassembler's text.
+// The decoder: what it refuses, and with which message, before anything runs; the groups it
+// fuses, and that they leave the state of their instructions run apart; the disassembler's
+// text.
 
 #include "byte_code_builder.h"
 #include "engine/decoded_program.h"
@@ -9,6 +10,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
@@ -200,6 +203,158 @@ TEST(DecodedProgram, FusedPairsLeaveTheStateOfTheTwoRunApart) {
     RByteCodeBuilder(fault.E).Push(1e300).Push(1e300).Bytes({Op::MUL});
     EXPECT_THROW(fault.E.Run(), RFloatingPointFault);
     EXPECT_EQ(fault.E.StackTop, 2);
+}
+
+// The groups the decoder fuses, as the loop runs them: every instruction keeps an operation of
+// its own, fused with what follows, for the jumps that land on it.
+TEST(DecodedProgram, FusesTheGroupsTheCompilerEmitsMost) {
+    struct Row {
+        std::vector<int> Code;
+        QStringList Fused;
+    };
+    // X is variable 1, Y variable 2; constants 1-3 come first from the pool.
+    const Row rows[] = {
+        // X = X * Y - X / 1 (operands folded into the arithmetic, the result stored at once)
+        {{Op::LOADVAR, -2, Op::LOADVAR, -3, Op::MUL, Op::LOADVAR, -2, Op::LOADCONST, -2, Op::DIV,
+          Op::SUB, Op::STORE, Op::LOADVAR, -2},
+         {"0 PUSH_PUSH_MUL", "2 PUSH_MUL", "4 MUL", "5 PUSH_PUSH_DIV", "7 PUSH_DIV", "9 DIV",
+          "10 SUB_STORE", "11 STORERESERVED"}},
+        // %WHILE:X<Y ... X=X+1 %WEND; ADD stays alone, its store fused with the jump
+        {{Op::LOADVAR, -2, Op::LOADVAR, -3, Op::LT, Op::JUMPFALSE, -11, Op::LOADVAR, -2,
+          Op::LOADCONST, -2, Op::ADD, Op::STORE, Op::LOADVAR, -2, Op::JUMPBACK, -18},
+         {"0 PUSH_PUSH_LT_JUMPFALSE", "2 PUSH_LT_JUMPFALSE", "4 LT_JUMPFALSE", "5 JUMPBACKFALSE",
+          "7 PUSH_PUSH_ADD", "9 PUSH_ADD", "11 ADD", "12 STORE_JUMP", "15 JUMPBACK"}},
+        // %IF:MOD(X,3)=0 (CALL MOD is named by its sub-operation byte)
+        {{Op::LOADVAR, -2, Op::LOADCONST, -2, Op::CALL, Intrinsic::MOD, Op::LOADCONST, -3, Op::EQ,
+          Op::JUMPFALSE, -1},
+         {"0 PUSH_PUSH_MOD", "2 PUSH_MOD", "5 MOD", "6 PUSH_EQ_JUMPFALSE", "8 EQ_JUMPFALSE",
+          "9 JUMPBACKFALSE"}},
+        // Nothing fuses where the table has no row: two pushes and SIGN, a store and a push.
+        {{Op::LOADVAR, -2, Op::STORE, Op::LOADVAR, -3, Op::LOADVAR, -3, Op::LOADVAR, -2, Op::CALL,
+          Intrinsic::SIGN, Op::STORE, Op::LOADVAR, -3},
+         {"0 LOADRESERVED", "2 STORERESERVED", "5 LOADRESERVED", "7 LOADRESERVED", "10 SIGN",
+          "11 STORERESERVED"}},
+    };
+    for (const Row& row : rows) {
+        RFixture f;
+        f.E.Constants = {1.0, 3.0, 0.0};
+        f.SetCode(row.Code);
+        RDecodedProgram program;
+        program.Decode(f.E, f.E.Groups[0].Code);
+        EXPECT_EQ(DisassembleDecoded(program.Instructions()), row.Fused);
+        // Unfused, each instruction runs its own operation's case.
+        f.E.FuseInstructions = false;
+        program.Decode(f.E, f.E.Groups[0].Code);
+        for (const QString& line : DisassembleDecoded(program.Instructions()))
+            EXPECT_FALSE(line.contains(u'_')) << line.toStdString();
+    }
+}
+
+// Everything a run leaves behind, compared bit for bit.
+struct ROutcome {
+    int Result = 0;
+    QString Fault;
+    std::vector<double> Stack;
+    std::vector<double> Variables;
+    QStringList Messages;
+
+    bool operator==(const ROutcome& other) const {
+        auto same = [](const std::vector<double>& a, const std::vector<double>& b) {
+            return a.size() == b.size() &&
+                   (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+        };
+        return Result == other.Result && Fault == other.Fault && same(Stack, other.Stack) &&
+               same(Variables, other.Variables) && Messages == other.Messages;
+    }
+};
+
+ROutcome RunOnce(const std::function<void(REquationEval&)>& build, bool fuse) {
+    RFixture f;
+    f.E.FuseInstructions = fuse;
+    build(f.E);
+    ROutcome out;
+    try {
+        out.Result = f.E.Run();
+    } catch (const RFloatingPointFault& fault) {
+        out.Fault = QString::fromLatin1(fault.what());
+    }
+    out.Stack.assign(f.E.Stack.begin(), f.E.Stack.begin() + f.E.StackTop);
+    for (const auto& v : f.E.Variables)
+        out.Variables.push_back(v.Value);
+    out.Messages = f.E.Messages;
+    return out;
+}
+
+// Warnings and faults raised inside fused groups: the same text, positions, stack and
+// variables as the instructions give run one by one.
+TEST(DecodedProgram, WarningsAndFaultsInsideFusedGroupsMatchTheUnfusedRun) {
+    struct Row {
+        const char* Label;
+        std::function<void(REquationEval&)> Build;
+        QStringList Messages; // of the unfused run, to show that the row warns at all
+    };
+    const int x = 1;
+    const Row rows[] = {
+        {"1 / 0 in PUSH_PUSH_DIV",
+         [](REquationEval& e) { RByteCodeBuilder(e).Push(1).Push(0).Bytes({Op::DIV}); },
+         {"? WARNING   Group: 0 Pointer:000004 divide by zero"}},
+        {"(1 + 2) / 0 in PUSH_DIV",
+         [](REquationEval& e) {
+             RByteCodeBuilder(e).Push(1).Push(2).Bytes({Op::ADD}).Push(0).Bytes({Op::DIV});
+         },
+         {"? WARNING   Group: 0 Pointer:000007 divide by zero"}},
+        {"MOD(5, 0) in PUSH_PUSH_MOD, stored",
+         [x](REquationEval& e) {
+             RByteCodeBuilder(e).Push(5).Push(0).Call(Intrinsic::MOD).Store(x);
+         },
+         {"? WARNING   Group: 0 Pointer:000005 MOD divide by zero"}},
+        {"MOD(X + 1, 0) in PUSH_MOD, then %PRINT",
+         [x](REquationEval& e) {
+             RByteCodeBuilder(e)
+                 .Load(x)
+                 .Push(1)
+                 .Bytes({Op::ADD})
+                 .Push(0)
+                 .Call(Intrinsic::MOD)
+                 .Bytes({Op::PRINT});
+         },
+         {"? WARNING   Group: 0 Pointer:000008 MOD divide by zero",
+          ">DEBUG_INFO Group: 0 Pointer:000009 Value: 0.00000000E+00"}},
+        {"1e300 * 1e300 overflows in PUSH_PUSH_MUL",
+         [](REquationEval& e) { RByteCodeBuilder(e).Push(1e300).Push(1e300).Bytes({Op::MUL}); },
+         {}},
+        {"1e308 + 1e308 overflows in ADD_STORE",
+         [x](REquationEval& e) {
+             RByteCodeBuilder(e).Push(1e308).Push(1e308).Bytes({Op::ADD}).Store(x);
+         },
+         {}},
+        {"-1e308 - 1e308 overflows in SUB_STORE",
+         [x](REquationEval& e) {
+             RByteCodeBuilder(e).Push(-1e308).Push(1e308).Bytes({Op::SUB}).Store(x);
+         },
+         {}},
+        {"a loop whose body divides by zero three times",
+         [x](REquationEval& e) {
+             // X = 0; %WHILE:X<3 ... X / 0 ... X = X + 1 %WEND
+             RByteCodeBuilder c(e);
+             c.Push(0).Store(x).Load(x).Push(3).Bytes({Op::LT}).WithOperand(Op::JUMPFALSE, 21);
+             c.Load(x).Push(0).Bytes({Op::DIV}).Store(x + 1);
+             c.Load(x).Push(1).Bytes({Op::ADD}).Store(x).JumpBackTo(Op::JUMPBACK, 5);
+         },
+         {"? WARNING   Group: 0 Pointer:000016 divide by zero",
+          "? WARNING   Group: 0 Pointer:000016 divide by zero",
+          "? WARNING   Group: 0 Pointer:000016 divide by zero"}},
+    };
+    for (const Row& row : rows) {
+        const ROutcome unfused = RunOnce(row.Build, false);
+        const ROutcome fused = RunOnce(row.Build, true);
+        EXPECT_EQ(unfused.Messages, row.Messages) << row.Label;
+        EXPECT_TRUE(fused == unfused)
+            << row.Label << "\nfused:   " << fused.Messages.join(u'|').toStdString() << " "
+            << fused.Fault.toStdString()
+            << "\nunfused: " << unfused.Messages.join(u'|').toStdString() << " "
+            << unfused.Fault.toStdString();
+    }
 }
 
 TEST(Disassembler, OneLinePerInstructionWithItsOperands) {

@@ -2,7 +2,8 @@
 // not convert and a floating-point fault are the two failures a user may meet; anything else
 // that escapes is a fault of the compiler and ends the run. Above all, whatever compiles
 // without errors must decode: the machine trusts the decoder's proof, so code the compiler
-// writes and the decoder refuses is a compiler fault.
+// writes and the decoder refuses is a compiler fault. Every macro also runs unfused, and the
+// two runs must leave the same bits behind.
 
 #include "compiler/immediate.h"
 #include "compiler/number_literal.h"
@@ -21,8 +22,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -67,6 +70,57 @@ void RequireDecodable(REquationEval& evaluator) {
         std::abort();
 }
 
+// Everything a run of the current group leaves behind.
+struct ROutcome {
+    int Result = 0;
+    int Fault = -1;
+    std::vector<double> Stack;
+    std::vector<double> Variables;
+    std::vector<double> Array;
+    QStringList Messages;
+};
+
+ROutcome RunOnce(REquationEval& evaluator, bool fuse) {
+    evaluator.FuseInstructions = fuse;
+    ROutcome out;
+    {
+        RWatchdog watchdog(evaluator.BreakRequest, std::chrono::milliseconds(50));
+        try {
+            out.Result = evaluator.Run();
+        } catch (const RFloatingPointFault& fault) {
+            out.Fault = static_cast<int>(fault.Kind());
+        }
+    }
+    out.Stack.assign(evaluator.Stack.begin(), evaluator.Stack.begin() + evaluator.StackTop);
+    for (const RLocalVar& v : evaluator.Variables)
+        out.Variables.push_back(v.Value);
+    for (const RLocalArray& a : evaluator.Arrays)
+        out.Array.insert(out.Array.end(), a.Data.begin(), a.Data.end());
+    out.Messages = evaluator.Messages;
+    return out;
+}
+
+bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
+// Runs the same code fused in one evaluator and unfused in another prepared alike; unless a
+// break stopped either run (where it lands depends on timing), both must leave the same bits
+// behind.
+void RequireFusedRunAsUnfused(REquationEval& fusedEvaluator, REquationEval& unfusedEvaluator) {
+    const ROutcome unfused = RunOnce(unfusedEvaluator, false);
+    const ROutcome fused = RunOnce(fusedEvaluator, true);
+    if (unfused.Result == 1 || fused.Result == 1)
+        return;
+    if (fused.Result != unfused.Result || fused.Fault != unfused.Fault ||
+        !SameBits(fused.Stack, unfused.Stack) || !SameBits(fused.Variables, unfused.Variables) ||
+        !SameBits(fused.Array, unfused.Array) || fused.Messages != unfused.Messages) {
+        std::fprintf(stderr, "fused and unfused runs differ\n");
+        std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -81,14 +135,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PrepareEvaluator(evaluator, &pi);
     const double values[] = {1, 2, 3, 4, 5};
     evaluator.DefineArray(QStringLiteral("A"), 5, values);
+    REquationEval unfusedEvaluator(1);
+    double unfusedPi = PiValue;
+    PrepareEvaluator(unfusedEvaluator, &unfusedPi);
+    unfusedEvaluator.DefineArray(QStringLiteral("A"), 5, values);
 
     try {
         if (asMacro) {
             CompileMacro(evaluator, text.split(u'\n'));
             if (evaluator.ErrorCount == 0) {
                 RequireDecodable(evaluator);
-                RWatchdog watchdog(evaluator.BreakRequest, std::chrono::milliseconds(50));
-                evaluator.Run();
+                CompileMacro(unfusedEvaluator, text.split(u'\n'));
+                RequireFusedRunAsUnfused(evaluator, unfusedEvaluator);
             }
         } else {
             QString line = text;
