@@ -41,7 +41,8 @@ if [[ ! -x $baseline ]]; then
 fi
 
 scratch=$(mktemp -d)
-xvfb_pid=
+# shellcheck source=../../scripts/private_xvfb.sh
+source "$root/scripts/private_xvfb.sh"
 cleanup() {
     local status=$?
     set +e
@@ -55,24 +56,8 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 
-# The first free display of :60 to :79; -noreset keeps the server up between the programs.
-for n in $(seq 60 79); do
-    [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-    Xvfb ":$n" -nolisten tcp -noreset -screen 0 1280x1024x24 >"$scratch/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    end=$((SECONDS + 15))
-    while kill -0 "$xvfb_pid" 2>/dev/null && ((SECONDS < end)); do
-        if xdpyinfo -display ":$n" >/dev/null 2>&1; then
-            export DISPLAY=:$n
-            break 2
-        fi
-        sleep 0.1
-    done
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-    xvfb_pid=
-done
-[[ -n $xvfb_pid ]] || {
+# The first free display of :60 to :79; the server stays up between the programs.
+start_private_xvfb 1280x1024x24 "$scratch/xvfb.log" || {
     echo "no X server could be started on :60 to :79" >&2
     exit 1
 }

@@ -27,7 +27,8 @@ done
 readonly start_deadline=60 step_deadline=30
 
 scratch=$(mktemp -d)
-xvfb_pid=
+# shellcheck source=../../scripts/private_xvfb.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/private_xvfb.sh"
 zt9_pid=
 cleanup() {
     local status=$?
@@ -96,37 +97,10 @@ wait_for() {
 
 # --- X server ---
 
-# True when the lock of display :N names our server. Two tests that start a server on the same
-# free number at the same moment both reach the winner's server while the loser is still on its
-# way out; the lock, which only one server can create, tells them apart.
-owns_display() {
-    local owner
-    { owner=$(tr -d ' \n' <"/tmp/.X$1-lock"); } 2>/dev/null && [[ $owner == "$xvfb_pid" ]]
-}
-
-# The first display of :60 to :79 whose server comes up; a number another server takes at the
-# same moment makes ours exit, and the next one is tried.
+# The first display of :60 to :79 whose server comes up.
 start_xvfb() {
-    local n
-    for n in $(seq 60 79); do
-        [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-        # Without -noreset the server resets when its last client leaves, and a client that
-        # connects during the reset is refused.
-        Xvfb ":$n" -nolisten tcp -noreset -screen 0 1024x768x24 >"$scratch/xvfb.log" 2>&1 &
-        xvfb_pid=$!
-        local end=$((SECONDS + 15))
-        while kill -0 "$xvfb_pid" 2>/dev/null && ((SECONDS < end)); do
-            if owns_display "$n" && xdpyinfo -display ":$n" >/dev/null 2>&1; then
-                export DISPLAY=:$n
-                return 0
-            fi
-            sleep 0.1
-        done
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-        xvfb_pid=
-    done
-    fail "no X server could be started on :60 to :79 ($(tail -n 3 "$scratch/xvfb.log" 2>/dev/null))"
+    start_private_xvfb 1024x768x24 "$scratch/xvfb.log" ||
+        fail "no X server could be started on :60 to :79 ($(tail -n 3 "$scratch/xvfb.log" 2>/dev/null))"
 }
 
 # --- The calculator ---
