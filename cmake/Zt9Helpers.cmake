@@ -1,8 +1,13 @@
-# zt9_add_test(NAME name SOURCES ... LIBS ... [GUI] [TIMEOUT seconds])
-# Builds one GoogleTest executable and registers it with CTest. GUI tests get a main that
-# creates a QApplication on the offscreen platform; the others use gtest's own main.
+include(GoogleTest)
+
+# zt9_add_test(NAME name SOURCES ... LIBS ... [GUI] [TIMEOUT seconds] [PROPERTIES ...])
+# Builds one GoogleTest executable and registers each of its cases with CTest as NAME.Suite.Case,
+# so that a failure names its case. GUI tests get a main that creates a QApplication on the
+# offscreen platform; the others use gtest's own main. The cases are listed when CTest starts,
+# in the test environment, rather than at build time, where a sanitizer build or a missing
+# display would make listing them fail. PROPERTIES go to every case.
 function(zt9_add_test)
-    cmake_parse_arguments(T "GUI" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "GUI" "NAME;TIMEOUT" "SOURCES;LIBS;PROPERTIES" ${ARGN})
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 300)
     endif()
@@ -12,8 +17,9 @@ function(zt9_add_test)
     else()
         target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
     endif()
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT})
+    gtest_discover_tests(${T_NAME} TEST_PREFIX "${T_NAME}." DISCOVERY_MODE PRE_TEST
+                         DISCOVERY_TIMEOUT 120
+                         PROPERTIES TIMEOUT ${T_TIMEOUT} ${T_PROPERTIES})
 endfunction()
 
 # zt9_add_fuzzer(NAME name SOURCES ... LIBS ... [SECONDS n] [SEEDS dir])

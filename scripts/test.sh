@@ -15,12 +15,23 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=offscreen
 summary="$scratch/summary"
 
-# Runs ctest and records its counts; a failing suite ends the script after the summary.
+# Runs ctest and records how many tests passed and failed. A run that fails without naming a
+# failed test (a test list that cannot be read, say) counts as one failure, so the closing line
+# never reports a failed run as clean.
 run_ctest() {
     local log="$scratch/ctest.log"
     local status=0
     ctest "$@" --output-on-failure 2>&1 | tee "$log" || status=$?
-    grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" >>"$summary" || true
+    local counts
+    counts=$(sed -nE 's/^[0-9]+% tests passed, ([0-9]+) tests? failed out of ([0-9]+)$/\1 \2/p' \
+        "$log" | tail -n 1)
+    local bad=${counts%% *} total=${counts##* }
+    [[ -n $counts ]] || bad=0 total=0
+    if ((status != 0 && bad == 0)); then
+        echo "ctest $* failed without a failed test (status $status): counted as one failure"
+        bad=1 total=$((total + 1))
+    fi
+    echo "$((total - bad)) $bad" >>"$summary"
     return "$status"
 }
 
@@ -32,6 +43,10 @@ configure() {
 
 failed=0
 
+echo "== The package's configuration needs neither GoogleTest nor Google Benchmark"
+configure "$scratch/package" -DCMAKE_BUILD_TYPE=Release -DZT9_TESTS=OFF -DZT9_BENCHMARKS=OFF \
+    -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
+
 echo "== Release build, warnings as errors"
 configure "$root/build/ci-release" -DCMAKE_BUILD_TYPE=Release -DZT9_WERROR=ON
 cmake --build "$root/build/ci-release" -j "$jobs"
@@ -41,7 +56,7 @@ echo "== Switch dispatch of the virtual machine (the fallback of computed goto)"
 configure "$root/build/ci-switch" -DCMAKE_BUILD_TYPE=Release -DZT9_WERROR=ON -DZT9_VM_SWITCH=ON \
     -DZT9_BENCHMARKS=OFF
 cmake --build "$root/build/ci-switch" -j "$jobs" --target engine_tests compiler_tests
-run_ctest --test-dir "$root/build/ci-switch" -R '^(engine|compiler)_tests$' || failed=1
+run_ctest --test-dir "$root/build/ci-switch" -R '^(engine|compiler)_tests\.' || failed=1
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1"
@@ -62,6 +77,6 @@ if grep -q 'Test *#' <<<"$fuzz_tests"; then
 fi
 
 # One closing line over all suites.
-awk '{ total += $NF; bad += $(NF-4) } END { printf "\nTotal: %d passed, %d failed\n", total - bad, bad }' \
+awk '{ passed += $1; failed += $2 } END { printf "\nTotal: %d passed, %d failed\n", passed, failed }' \
     "$summary"
 exit "$failed"

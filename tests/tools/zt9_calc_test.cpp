@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cerrno>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -50,25 +51,35 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
     file.write(bytes);
 }
 
-// Whether the process is running rather than waiting for input, by its state in /proc.
-bool IsRunning(qint64 pid) {
+// The processor time the process has used so far, in clock ticks, from its line in /proc;
+// -1 once it is gone.
+long long CpuTicks(qint64 pid) {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
-        return false;
+        return -1;
     const QByteArray text = stat.readLine();
-    const qsizetype afterName = text.lastIndexOf(')');
-    return afterName >= 0 && text.mid(afterName + 2, 1) == "R";
+    // The fields after the name, which may hold blanks and parentheses itself: the state is
+    // the first, user and system time are the twelfth and thirteenth.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return fields[11].toLongLong() + fields[12].toLongLong();
 }
 
-// Waits until the process has been running for several samples in a row, which a line that
-// is only being read does not do.
-bool WaitUntilBusy(qint64 pid) {
-    int running = 0;
-    for (int sample = 0; sample < 3000 && running < 5; ++sample) {
-        running = IsRunning(pid) ? running + 1 : 0;
+// Waits until the process has used a fifth of a second of processor time more than it had
+// used at `before`. Reading and compiling a line takes a small fraction of that, so only a
+// running macro gets there, however busy the machine is; a wait that only samples the process
+// state can mistake a line still being read for a running macro.
+bool WaitForMacroToRun(qint64 pid, long long before) {
+    const long long wanted = before + ::sysconf(_SC_CLK_TCK) / 5;
+    QElapsedTimer clock;
+    clock.start();
+    for (long long used = CpuTicks(pid); used >= 0 && used < wanted; used = CpuTicks(pid)) {
+        if (clock.elapsed() > 60000)
+            return false;
         QThread::msleep(10);
     }
-    return running >= 5;
+    return CpuTicks(pid) >= wanted;
 }
 
 // zt9-calc on a pseudo terminal, as a user at a terminal runs it.
@@ -116,6 +127,9 @@ public:
             if (::poll(&wanted, 1, 100) > 0) {
                 char buffer[4096];
                 const ssize_t count = ::read(Master, buffer, sizeof buffer);
+                if (count < 0 && errno == EINTR)
+                    continue;
+                // The program closed the terminal: nothing more will come.
                 if (count <= 0)
                     break;
                 Pending.append(buffer, count);
@@ -134,25 +148,39 @@ public:
     // turns a Ctrl-D into a byte the editor does not see as the end of input.
     QByteArray WaitForPrompt(const QByteArray& text) {
         const QByteArray seen = WaitFor(text);
-        for (int i = 0; i < 1000 && LineDisciplineEdits(); ++i)
+        QElapsedTimer clock;
+        clock.start();
+        while (LineDisciplineEdits() && clock.elapsed() < 30000)
             QThread::msleep(10);
         return seen;
     }
 
-    // The exit code, or -1 when the program did not end normally in time.
+    // The exit code, or -1 when the program did not end normally within a minute.
     int WaitForExit() {
-        for (int i = 0; i < 3000; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        bool hungUp = false;
+        while (clock.elapsed() < 60000) {
             int status = 0;
-            if (::waitpid(Pid, &status, WNOHANG) == Pid) {
+            const pid_t ended = ::waitpid(Pid, &status, WNOHANG);
+            if (ended == Pid) {
                 Ended = true;
                 return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             }
-            // Keep the terminal drained so that the program never blocks on its output.
+            if (ended < 0)
+                return -1;
+            // Keep the terminal drained so that the program never blocks on its output. Once
+            // the program has closed its side, the terminal reports hang-up at once and for
+            // ever, so from then on the wait sleeps instead of polling it.
+            if (hungUp) {
+                QThread::msleep(10);
+                continue;
+            }
             pollfd wanted{Master, POLLIN, 0};
             if (::poll(&wanted, 1, 10) > 0) {
                 char buffer[4096];
-                if (::read(Master, buffer, sizeof buffer) > 0)
-                    continue;
+                const ssize_t count = ::read(Master, buffer, sizeof buffer);
+                hungUp = count == 0 || (count < 0 && errno != EINTR && errno != EAGAIN);
             }
         }
         return -1;
@@ -319,9 +347,10 @@ TEST_F(Zt9CalcTest, TerminalPromptEditsBreaksAndKeepsHistory) {
         session.Type("X\r");
         EXPECT_TRUE(session.WaitForPrompt(answered("6")).endsWith(answered("6")));
         // Ctrl-C while a macro runs breaks the macro, and the prompt comes back.
+        const long long idle = CpuTicks(session.Id());
         session.Type("$LOOP\r");
         session.WaitFor("$LOOP\r\n");
-        ASSERT_TRUE(WaitUntilBusy(session.Id()));
+        ASSERT_TRUE(WaitForMacroToRun(session.Id(), idle));
         session.Type("\x03");
         EXPECT_TRUE(session.WaitForPrompt("BREAK\r\n> ").endsWith("BREAK\r\n> "));
         session.Type("\x04");
@@ -366,10 +395,11 @@ TEST_F(Zt9CalcTest, InterruptBreaksARunningMacroAndTheNextLineGoesOn) {
     ASSERT_TRUE(process.waitForReadyRead(30000));
     ASSERT_EQ(process.readLine().trimmed(), "2");
 
+    const long long idle = CpuTicks(process.processId());
     process.write("$LOOP\n");
     ASSERT_TRUE(process.waitForBytesWritten(10000));
     // The interrupt must come while the macro runs: before that it would end the command.
-    ASSERT_TRUE(WaitUntilBusy(process.processId()));
+    ASSERT_TRUE(WaitForMacroToRun(process.processId(), idle));
     ::kill(static_cast<pid_t>(process.processId()), SIGINT);
     ASSERT_TRUE(process.waitForReadyRead(30000));
     EXPECT_EQ(process.readLine().trimmed(), "BREAK");
