@@ -1,7 +1,7 @@
-#include "frontend/calc_form.h"
-#include "frontend/data_folder.h"
-#include "frontend/instance_guard.h"
-#include "frontend/session_end.h"
+#include "frontend/core/data_folder.h"
+#include "frontend/window/calc_form.h"
+#include "frontend/window/instance_guard.h"
+#include "frontend/window/session_end.h"
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -2,7 +2,7 @@
 
 #include "dialogs/dialog_look.h"
 #include "engine/c_format.h"
-#include "frontend/manual_path.h"
+#include "frontend/core/manual_path.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -2,7 +2,7 @@
 
 #include "compiler/lexer.h"
 #include "dialogs/dialog_look.h"
-#include "frontend/text_file.h"
+#include "frontend/core/text_file.h"
 
 #include <QLabel>
 #include <QLineEdit>

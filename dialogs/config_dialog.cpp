@@ -2,8 +2,8 @@
 
 #include "dialogs/dialog_look.h"
 #include "dialogs/macro_import.h"
-#include "frontend/answer_format.h"
-#include "frontend/text_file.h"
+#include "frontend/core/answer_format.h"
+#include "frontend/core/text_file.h"
 
 #include <QCheckBox>
 #include <QDir>

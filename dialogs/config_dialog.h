@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dialogs/dialog_host.h"
-#include "frontend/macro_store.h"
+#include "frontend/core/macro_store.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 #include "dialogs/macro_import.h"
 
-#include "display/calc_panel.h"
-#include "frontend/text_file.h"
+#include "display/display_text.h"
+#include "frontend/core/text_file.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -70,7 +70,7 @@ bool ReadMacroImportFile(const QString& path, RMacroList& blocks, QString& probl
 
     QStringList lines = SplitTextLines(bytes);
     for (QString& line : lines) {
-        line = RCalcPanel::ToDisplayText(line);
+        line = RDisplayText::ToDisplayText(line);
     }
     qsizetype next = 0;
     while (next < lines.size()) {

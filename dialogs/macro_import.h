@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frontend/macro_store.h"
+#include "frontend/core/macro_store.h"
 
 #include <QString>
 

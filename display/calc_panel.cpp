@@ -96,23 +96,6 @@ void RCalcPanel::Redraw() {
     update();
 }
 
-int RCalcPanel::GlyphIndex(QChar ch) {
-    const int code = ch.unicode();
-    if (code >= FirstGlyphCode && code < FirstGlyphCode + GlyphCount) {
-        return code - FirstGlyphCode;
-    }
-    return -1;
-}
-
-QString RCalcPanel::ToDisplayText(const QString& text) {
-    QString shown;
-    shown.reserve(text.size());
-    for (const QChar ch : text) {
-        shown.append(GlyphIndex(ch) < 0 ? QChar(u'*') : ch.toUpper());
-    }
-    return shown;
-}
-
 void RCalcPanel::DrawCell(int glyph, double x, double y) {
     Surface surface(*this);
     surface->fillRect(QRectF(x - 0.5, y - 0.5, ColumnPitch + 1, RowPitch + 1), BackgroundBrush);

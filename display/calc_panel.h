@@ -28,8 +28,6 @@ public:
     // Draws the cells, the cursor while editing and the scroll marks, then asks for a repaint.
     // "DEF" and the status text are left as their own operations drew them.
     void Redraw() override;
-    static int GlyphIndex(QChar ch);
-    static QString ToDisplayText(const QString& text);
 
     // Parts of Redraw; they share its painter, and when called alone they leave the repaint to
     // the caller.

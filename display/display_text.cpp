@@ -1,5 +1,7 @@
 #include "display/display_text.h"
 
+#include "display/dot_font.h"
+
 #include <algorithm>
 
 namespace {
@@ -248,4 +250,21 @@ QString& RDisplayText::CursorText() {
 void RDisplayText::ShiftRowRight(int row, int fromCell) {
     const auto rowEnd = Cells.begin() + static_cast<std::ptrdiff_t>(row + 1) * Columns;
     std::move_backward(Cells.begin() + fromCell, rowEnd - 1, rowEnd);
+}
+
+int RDisplayText::GlyphIndex(QChar ch) {
+    const int code = ch.unicode();
+    if (code >= FirstGlyphCode && code < FirstGlyphCode + GlyphCount) {
+        return code - FirstGlyphCode;
+    }
+    return -1;
+}
+
+QString RDisplayText::ToDisplayText(const QString& text) {
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar ch : text) {
+        shown.append(GlyphIndex(ch) < 0 ? QChar(u'*') : ch.toUpper());
+    }
+    return shown;
 }

@@ -17,6 +17,11 @@ public:
 
     virtual void Redraw() {}
 
+    // The dot font's glyph for a character, or -1 when it has none.
+    static int GlyphIndex(QChar ch);
+    // Text as the display can show it: upper case, and "*" for a character without a glyph.
+    static QString ToDisplayText(const QString& text);
+
     void RenderLines();
     int CellIndexOf(int line, int column) const;
     void ResetCursor();

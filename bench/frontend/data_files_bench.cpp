@@ -1,7 +1,7 @@
 #include "engine/equation_eval.h"
-#include "frontend/log_file.h"
-#include "frontend/snapshot_file.h"
-#include "frontend/text_file.h"
+#include "frontend/core/log_file.h"
+#include "frontend/core/snapshot_file.h"
+#include "frontend/core/text_file.h"
 
 #include <QFile>
 #include <QTemporaryDir>

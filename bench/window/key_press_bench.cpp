@@ -5,8 +5,8 @@
 // The baselines in the same run: the click alone (the display's own redraw into its image, no
 // painting of the window), and painting the display with nothing changed.
 #include "display/calc_panel.h"
-#include "frontend/calc_form.h"
-#include "frontend/calc_key.h"
+#include "frontend/window/calc_form.h"
+#include "frontend/window/calc_key.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

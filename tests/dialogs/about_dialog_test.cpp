@@ -1,6 +1,6 @@
 #include "dialog_fixture.h"
 #include "dialogs/about_dialog.h"
-#include "frontend/manual_path.h"
+#include "frontend/core/manual_path.h"
 
 #include <QFontInfo>
 #include <QLabel>

@@ -9,7 +9,7 @@
 #include "dialogs/dialog_host.h"
 #include "dialogs/error_dialog.h"
 #include "engine/equation_eval.h"
-#include "frontend/snapshot_file.h"
+#include "frontend/core/snapshot_file.h"
 
 #include <QApplication>
 #include <QDir>

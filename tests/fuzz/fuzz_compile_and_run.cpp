@@ -12,7 +12,7 @@
 #include "engine/disassembler.h"
 #include "engine/engine_errors.h"
 #include "engine/equation_eval.h"
-#include "frontend/calculation_run.h"
+#include "frontend/core/calculation_run.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,0 +1,172 @@
+#include "frontend/window/calc_key.h"
+
+#include "frontend/window/body_picture.h"
+
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPixmapCache>
+#include <QtMath>
+
+namespace {
+
+struct RKeyColours {
+    QColor Top;
+    QColor Bottom;
+    QColor Caption;
+};
+
+RKeyColours ColoursOf(RKeyRole role) {
+    switch (role) {
+    case RKeyRole::Character:
+        return {QColor(78, 82, 90), QColor(50, 53, 59), QColor(242, 242, 240)};
+    case RKeyRole::Pad:
+        return {QColor(112, 117, 126), QColor(80, 84, 92), QColor(255, 255, 255)};
+    case RKeyRole::Command:
+        return {QColor(58, 101, 132), QColor(37, 71, 96), QColor(226, 238, 247)};
+    case RKeyRole::Enter:
+        return {QColor(236, 134, 52), QColor(197, 95, 24), QColor(255, 255, 255)};
+    case RKeyRole::Power:
+        return {QColor(196, 58, 48), QColor(148, 36, 30), QColor(255, 240, 236)};
+    case RKeyRole::Window:
+    case RKeyRole::Small:
+        return {QColor(96, 100, 108), QColor(66, 69, 76), QColor(236, 236, 236)};
+    }
+    return {};
+}
+
+const QColor LatchedCaption(255, 196, 70);
+
+// The cap stands on its skirt, two pixels high at the front; pressed, it sinks by one.
+QRectF CapOf(const QRectF& outer, bool pressed) {
+    return outer.adjusted(1.0, pressed ? 1.5 : 0.5, -1.0, pressed ? -1.0 : -2.0);
+}
+
+} // namespace
+
+RCalcKey::RCalcKey(const RKeyDef& def, QWidget* owner)
+    : QAbstractButton(owner), KeyCaption(def.Caption), KeyRole(def.Role) {
+    setObjectName(QString::fromLatin1(def.Name));
+    setGeometry(def.Place);
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_Hover);
+    setFont(CaptionFont());
+    if (!def.Tip.isEmpty()) {
+        setToolTip(def.Tip);
+        setAccessibleName(def.Tip);
+    } else {
+        setAccessibleName(AccessibleKeyName(def.Caption));
+    }
+}
+
+void RCalcKey::SetCaption(const QString& caption) {
+    if (caption == KeyCaption)
+        return;
+    KeyCaption = caption;
+    setAccessibleName(AccessibleKeyName(caption));
+    update();
+}
+
+void RCalcKey::SetLatched(bool latched) {
+    if (latched == Latched)
+        return;
+    Latched = latched;
+    update();
+}
+
+void RCalcKey::SetPicture(const QPixmap& picture) {
+    Picture = picture;
+    update();
+}
+
+QSize RCalcKey::sizeHint() const {
+    return size();
+}
+
+namespace {
+
+// The cap of a key without its caption. Most keys share a role and a size, so the window's
+// first frame draws a dozen faces instead of one per key.
+QPixmap KeyFace(RKeyRole role, QSize size, bool pressed, bool lit, qreal ratio) {
+    const QString cacheKey = QStringLiteral("zt9-key-%1-%2x%3-%4%5-%6")
+                                 .arg(static_cast<int>(role))
+                                 .arg(size.width())
+                                 .arg(size.height())
+                                 .arg(pressed)
+                                 .arg(lit)
+                                 .arg(ratio);
+    QPixmap face;
+    if (QPixmapCache::find(cacheKey, &face))
+        return face;
+
+    face = QPixmap(QSize(qCeil(size.width() * ratio), qCeil(size.height() * ratio)));
+    face.setDevicePixelRatio(ratio);
+    face.fill(Qt::transparent);
+    QPainter painter(&face);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+
+    const RKeyColours colours = ColoursOf(role);
+    const QRectF outer = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal radius = role == RKeyRole::Small ? 3.0 : 3.5;
+
+    // The key's skirt: darker sides and a shadow below the cap; pressed keys sink into it.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colours.Bottom.darker(pressed ? 150 : 175));
+    painter.drawRoundedRect(outer, radius, radius);
+
+    const QRectF cap = CapOf(outer, pressed);
+    QLinearGradient shade(cap.topLeft(), cap.bottomLeft());
+    QColor top = colours.Top;
+    QColor bottom = colours.Bottom;
+    if (pressed) {
+        top = top.darker(118);
+        bottom = bottom.darker(112);
+    } else if (lit) {
+        top = top.lighter(112);
+        bottom = bottom.lighter(108);
+    }
+    shade.setColorAt(0.0, top);
+    shade.setColorAt(1.0, bottom);
+    painter.setBrush(shade);
+    painter.drawRoundedRect(cap, radius - 0.5, radius - 0.5);
+
+    // A thin light rim along the top edge of the cap reads as a moulded edge catching light.
+    painter.setPen(QPen(QColor(255, 255, 255, pressed ? 25 : 60), 1.0));
+    painter.drawLine(QPointF(cap.left() + radius, cap.top() + 0.5),
+                     QPointF(cap.right() - radius, cap.top() + 0.5));
+    painter.end();
+
+    QPixmapCache::insert(cacheKey, face);
+    return face;
+}
+
+} // namespace
+
+void RCalcKey::paintEvent(QPaintEvent*) {
+    const bool pressed = isDown();
+    const bool lit = underMouse() && isEnabled() && !pressed;
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, KeyFace(KeyRole, size(), pressed, lit, devicePixelRatioF()));
+
+    const QRectF cap = CapOf(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), pressed);
+    if (!Picture.isNull()) {
+        const QSizeF size = Picture.deviceIndependentSize();
+        const QPointF at(cap.center().x() - size.width() / 2, cap.center().y() - size.height() / 2);
+        painter.setOpacity(isEnabled() ? 1.0 : 0.4);
+        painter.drawPixmap(at, Picture);
+        return;
+    }
+
+    QColor captionColour = Latched ? LatchedCaption : ColoursOf(KeyRole).Caption;
+    if (!isEnabled())
+        captionColour.setAlpha(90);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setPen(captionColour);
+    // Placed by the font's metrics rather than by alignment flags, which lay the text out
+    // through the slower general text path on every paint of every key.
+    const QFontMetricsF metrics(font());
+    const QPointF baseline(cap.center().x() - metrics.horizontalAdvance(KeyCaption) / 2,
+                           cap.center().y() + (metrics.ascent() - metrics.descent()) / 2 - 0.25);
+    painter.setFont(font());
+    painter.drawText(baseline, KeyCaption);
+}

@@ -1,0 +1,681 @@
+// The calculator window driven as a user drives it: on-screen keys and the physical keyboard
+// in, display rows, answers, clipboard, log and data files out.
+
+#include "dialogs/about_dialog.h"
+#include "dialogs/array_dialog.h"
+#include "dialogs/config_dialog.h"
+#include "dialogs/error_dialog.h"
+#include "display/calc_panel.h"
+#include "engine/equation_eval.h"
+#include "frontend/core/text_file.h"
+#include "frontend/window/body_picture.h"
+#include "frontend/window/calc_form.h"
+#include "frontend/window/calc_key.h"
+#include "frontend/window/key_layout.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+// Readable QStrings in failure messages.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+// The window with the platform's boxes replaced by records of what they would show.
+class RTestForm : public TCalcForm {
+public:
+    using TCalcForm::TCalcForm;
+
+    QStringList ErrorBoxes;
+    QStringList MessageBoxes;
+    QList<QUrl> Opened;
+    bool OpenSucceeds = true;
+
+protected:
+    void ShowErrorBox(const QString& message) override { ErrorBoxes.append(message); }
+    void ShowMessageBox(const QString& message) override { MessageBoxes.append(message); }
+    bool OpenDocument(const QUrl& url) override {
+        Opened.append(url);
+        return OpenSucceeds;
+    }
+};
+
+QByteArray ReadBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList ReadLines(const QString& path) {
+    return SplitTextLines(ReadBytes(path));
+}
+
+void WriteLines(const QString& path, const QStringList& lines) {
+    WriteTextFile(path, lines);
+}
+
+class CalcFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Home.isValid());
+        Folder = Home.path() + QStringLiteral("/Documents/NUMERANT/");
+        QGuiApplication::clipboard()->clear();
+    }
+
+    RTestForm& Start() {
+        Form = std::make_unique<RTestForm>(Folder);
+        return *Form;
+    }
+
+    // A key by the caption it shows now; the first in table order when several show it.
+    RCalcKey* KeyShowing(const QString& caption) const {
+        for (RCalcKey* key : Form->findChildren<RCalcKey*>()) {
+            if (key->Caption() == caption)
+                return key;
+        }
+        return nullptr;
+    }
+
+    // Steps: "[c]" clicks the key showing c; "{Name}" presses a physical key that gives no
+    // character ({Shift} down, {/Shift} up, {Left}, {Up}, {Right}, {Down}, {Enter},
+    // {Backspace}, {Copy}, {Paste}); anything else is typed on the physical keyboard.
+    void Do(const QStringList& steps) {
+        for (const QString& step : steps) {
+            if (step.size() > 2 && step.startsWith(u'[') && step.endsWith(u']')) {
+                RCalcKey* key = KeyShowing(step.mid(1, step.size() - 2));
+                ASSERT_NE(key, nullptr) << "no key shows " << step.toStdString();
+                key->click();
+            } else if (step.startsWith(u'{') && step.endsWith(u'}')) {
+                Press(step.mid(1, step.size() - 2));
+            } else {
+                QTest::keyClicks(Form.get(), step);
+            }
+        }
+    }
+
+    void Press(const QString& name) {
+        RTestForm* form = Form.get();
+        if (name == QStringLiteral("Shift"))
+            QTest::keyPress(form, Qt::Key_Shift, Qt::ShiftModifier);
+        else if (name == QStringLiteral("/Shift"))
+            QTest::keyRelease(form, Qt::Key_Shift);
+        else if (name == QStringLiteral("Left"))
+            QTest::keyClick(form, Qt::Key_Left);
+        else if (name == QStringLiteral("Right"))
+            QTest::keyClick(form, Qt::Key_Right);
+        else if (name == QStringLiteral("Up"))
+            QTest::keyClick(form, Qt::Key_Up);
+        else if (name == QStringLiteral("Down"))
+            QTest::keyClick(form, Qt::Key_Down);
+        else if (name == QStringLiteral("Enter"))
+            QTest::keyClick(form, Qt::Key_Return);
+        else if (name == QStringLiteral("Backspace"))
+            QTest::keyClick(form, Qt::Key_Backspace);
+        else if (name == QStringLiteral("Copy"))
+            QTest::keyClick(form, Qt::Key_C, Qt::ControlModifier);
+        else if (name == QStringLiteral("Paste"))
+            QTest::keyClick(form, Qt::Key_V, Qt::ControlModifier);
+        else
+            FAIL() << "unknown key " << name.toStdString();
+    }
+
+    QString Row(int row) const {
+        QString text = Form->Display->CellRow(row);
+        while (text.endsWith(u' '))
+            text.chop(1);
+        return text;
+    }
+
+    QString AnswerRow() const { return Row(Form->Display->Rows - 1).trimmed(); }
+
+    bool WaitUntilIdle() {
+        QDeadlineTimer deadline(20000);
+        while (Form->Busy && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return !Form->Busy;
+    }
+
+    void DefineMacro(const QString& name, const QStringList& lines) {
+        Do({QStringLiteral("[DEF]"), name, QStringLiteral("{Enter}")});
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                Do({QStringLiteral("{Enter}")});
+            Do({lines.at(i)});
+        }
+        Do({QStringLiteral("[DEF]")});
+    }
+
+    QTemporaryDir Home;
+    QString Folder;
+    std::unique_ptr<RTestForm> Form;
+};
+
+// --- Keys ---
+
+struct KeyCase {
+    const char* Name;
+    QStringList Steps;
+    QString Row0;   // the first row as shown, trailing blanks cut
+    QString Answer; // the bottom row, trimmed
+    QString Clipboard = QStringLiteral("(untouched)");
+};
+
+TEST_F(CalcFormTest, KeySequencesGiveTheirRowsAnswersAndClipboard) {
+    const QString untouched = QStringLiteral("(untouched)");
+    const KeyCase cases[] = {
+        {"typed line", {"1+2", "{Enter}"}, "1+2", "3"},
+        {"on-screen keys", {"[1]", "[+]", "[2]", "[enter]"}, "1+2", "3"},
+        {"blanks do not count", {"1 + 2", "[ent]"}, "1 + 2", "3"},
+        {"a key after an answer starts a fresh line", {"1+2", "{Enter}", "[7]"}, "7", ""},
+        {"typing after an answer starts a fresh line", {"1+2", "{Enter}", "5"}, "5", ""},
+        {"copy keeps the answer and takes it", {"1+2", "{Enter}", "[copy]"}, "1+2", "3", "3"},
+        {"copy while editing takes the line", {"1 + 2", "[copy]"}, "1 + 2", "", "1 + 2"},
+        {"left arrow brings the line back", {"1+2", "{Enter}", "[\u2190]"}, "1+2", ""},
+        {"enter after an answer calculates nothing", {"1+2", "{Enter}", "[enter]"}, "", ""},
+        {"shift gives one shifted character", {"[shift]", "[&]", "[7]"}, "&7", ""},
+        {"shift survives an arrow", {"12", "[shift]", "[\u2190]", "[(]"}, "1(2", ""},
+        {"letters are capitals", {"abc"}, "ABC", ""},
+        {"backspace", {"123", "[bs]", "{Backspace}"}, "1", ""},
+        {"clear", {"123", "[clear]"}, "", ""},
+        {"recall", {"2*3", "{Enter}", "[recall]", "[+]", "[recall]"}, "6+6", ""},
+        {"recall after an error keeps the last answer",
+         {"2*3", "{Enter}", "1/0", "{Enter}", "[recall]"},
+         "6",
+         ""},
+        {"general format", {"1/3", "{Enter}"}, "1/3", "0.333333333333333"},
+        {"division by zero warns", {"1/0", "{Enter}"}, "1/0", "ERROR F"},
+        {"unknown macro", {"$AREAS", "{Enter}"}, "$AREAS", "ERROR 81"},
+        {"dollar alone is calculated", {"$", "{Enter}"}, "$", "ERROR 12"},
+        {"ctrl+c copies the answer", {"2^10", "{Enter}", "{Copy}"}, "2^10", "1024", "1024"},
+        {"physical arrows move without a fresh line", {"12", "{Left}", "{Left}", "9"}, "912", ""},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Start();
+        QGuiApplication::clipboard()->setText(untouched);
+        Do(c.Steps);
+        EXPECT_EQ(Row(0), c.Row0);
+        EXPECT_EQ(AnswerRow(), c.Answer);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.Clipboard);
+        EXPECT_FALSE(Form->ShiftOn || Form->KeyNamed("SpeedButton8")->Caption() != "7")
+            << "the keyboard is left shifted";
+    }
+}
+
+TEST_F(CalcFormTest, ShiftChangesTheCaptionsOfItsKeysOnly) {
+    RTestForm& form = Start();
+    Do({"{Shift}"});
+    EXPECT_TRUE(form.ShiftOn);
+    EXPECT_EQ(form.KeyNamed("SpeedButton53")->Caption(), "paste");
+    EXPECT_EQ(form.KeyNamed("SpeedButton79")->Caption(), "reset");
+    EXPECT_EQ(form.KeyNamed("SpeedButton8")->Caption(), "&");
+    EXPECT_EQ(form.KeyNamed("SpeedButton26")->Caption(), "|");
+    EXPECT_EQ(form.KeyNamed("SpeedButton14")->Caption(), "Q");
+    EXPECT_EQ(form.KeyNamed("SpeedButton59")->Caption(), "7");
+    Do({"{/Shift}"});
+    EXPECT_FALSE(form.ShiftOn);
+    EXPECT_EQ(form.KeyNamed("SpeedButton53")->Caption(), "copy");
+    EXPECT_EQ(form.KeyNamed("SpeedButton79")->Caption(), "clear");
+
+    // Shifted captions against the unshifted ones, over the whole table.
+    Do({"[shift]"});
+    for (const RKeyDef& def : CalculatorKeys()) {
+        EXPECT_EQ(form.KeyNamed(def.Name)->Caption(), def.ShiftedCaption) << def.Name;
+    }
+}
+
+TEST_F(CalcFormTest, PasteConvertsToWhatTheDisplayCanShow) {
+    Start();
+    QGuiApplication::clipboard()->setText(QStringLiteral("ab\u20ac1"));
+    Do({"1+2", "{Enter}", "[shift]", "[paste]"});
+    // Paste does not start a fresh line, so it lands behind the calculated line.
+    EXPECT_EQ(Row(0), "1+2AB*1");
+    EXPECT_FALSE(Form->ShiftOn);
+    Do({"[clear]", "{Paste}"});
+    EXPECT_EQ(Row(0), "AB*1");
+}
+
+TEST_F(CalcFormTest, UserFormatIsShownUpperCasedAndLoggedAsPrinted) {
+    QDir().mkpath(Folder);
+    WriteLines(Folder + "CONFIG.DAT", {"X,0", "Y,0", "FORMAT,%.12g", "LOG,1"});
+    Start();
+    Do({"1/3", "{Enter}"});
+    EXPECT_EQ(AnswerRow(), "0.333333333333");
+    Do({"1E20", "{Enter}"});
+    EXPECT_EQ(AnswerRow(), "1E+20");
+    const QStringList log = ReadLines(Folder + "ZT.LOG");
+    EXPECT_TRUE(log.contains("Answer: 0.333333333333"));
+    EXPECT_TRUE(log.contains("Answer: 1e+20"));
+}
+
+TEST_F(CalcFormTest, ErrorDetailButtonFollowsTheMessages) {
+    RTestForm& form = Start();
+    EXPECT_FALSE(form.SpeedButton80->isEnabled());
+    Do({"1/0", "{Enter}"});
+    EXPECT_TRUE(form.SpeedButton80->isEnabled());
+    Do({"   ", "{Enter}"});
+    EXPECT_FALSE(form.SpeedButton80->isEnabled()) << "an empty line clears the messages";
+    EXPECT_TRUE(form.Evaluator->Messages.isEmpty());
+}
+
+TEST_F(CalcFormTest, ExceptionsOfALineGoToTheErrorBoxAndLeaveTheLine) {
+    RTestForm& form = Start();
+    Do({"1.2.3+1", "{Enter}"});
+    ASSERT_EQ(form.ErrorBoxes.size(), 1);
+    EXPECT_TRUE(form.ErrorBoxes.at(0).contains("1.2.")) << form.ErrorBoxes.at(0).toStdString();
+    EXPECT_EQ(form.Display->EditMode, 1);
+    EXPECT_EQ(Row(0), "1.2.3+1");
+
+    Do({"[clear]", "1E300*1E300", "{Enter}"});
+    ASSERT_EQ(form.ErrorBoxes.size(), 2);
+    EXPECT_EQ(form.ErrorBoxes.at(1), "Floating point overflow");
+    EXPECT_FALSE(form.SpeedButton80->isEnabled());
+    EXPECT_EQ(form.LastAnswer(), 0.0);
+}
+
+TEST_F(CalcFormTest, ResetClearsStoredDataOutsideDefModeOnly) {
+    RTestForm& form = Start();
+    Do({"X=5", "{Enter}", "A(3)=2", "{Enter}"});
+    DefineMacro("$M", {"X+1"});
+    ASSERT_EQ(form.State.Macros.size(), 1);
+
+    Do({"[DEF]", "[shift]", "[reset]"});
+    EXPECT_EQ(form.State.Macros.size(), 1) << "reset does nothing in DEF mode";
+    Do({"[DEF]"});
+
+    form.MacrosModified = false;
+    Do({"[shift]", "[reset]"});
+    EXPECT_TRUE(form.State.Macros.isEmpty());
+    EXPECT_TRUE(form.MacrosModified);
+    EXPECT_TRUE(form.Evaluator->Arrays.empty());
+    ASSERT_EQ(form.Evaluator->Variables.size(), 1u) << "variables stay, with the value 0";
+    EXPECT_EQ(form.Evaluator->Variables.at(0).Value, 0.0);
+    EXPECT_FALSE(form.ShiftOn);
+}
+
+// --- DEF mode ---
+
+TEST_F(CalcFormTest, DefineStoreRunAndDeleteAMacro) {
+    RTestForm& form = Start();
+    DefineMacro("$AREA", {"R=2", "A=PAI*R*R"});
+    ASSERT_EQ(form.State.Macros.size(), 1);
+    EXPECT_EQ(form.State.Macros.at(0).Name, "$AREA");
+    EXPECT_EQ(form.State.Macros.at(0).Lines, QStringList({"R=2", "A=PAI*R*R"}));
+    EXPECT_TRUE(form.MacrosModified);
+    EXPECT_EQ(form.Display->DefMode, 0);
+    EXPECT_TRUE(form.Display->StatusText.isEmpty());
+
+    Do({"$ AREA", "{Enter}"});
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(AnswerRow(), "12.5663706143592");
+    EXPECT_DOUBLE_EQ(form.LastAnswer(), 4 * 3.141592653589793);
+
+    // A name line and DEF at once leaves an empty macro, which is deleted.
+    Do({"[DEF]", "$EMPTY", "{Enter}", "[DEF]"});
+    EXPECT_EQ(form.State.Macros.size(), 1);
+
+    // Opening the macro and deleting all its text deletes it.
+    Do({"[DEF]", "$AREA", "{Enter}"});
+    EXPECT_EQ(Row(0), "R=2");
+    EXPECT_EQ(Row(1), "A=PAI*R*R");
+    Do({"[clear]", "[DEF]"});
+    EXPECT_TRUE(form.State.Macros.isEmpty());
+}
+
+TEST_F(CalcFormTest, NameLines) {
+    RTestForm& form = Start();
+    DefineMacro("$FIRST", {"A=1"});
+    DefineMacro("$SECOND", {"B=2", "C=3"});
+
+    struct NameCase {
+        QString Line;
+        QString Answer;     // the bottom row right after enter
+        QString StatusText; // the macro opened, if any
+    };
+    const NameCase cases[] = {
+        {"AREA", "ERROR M", ""}, {"$1A", "ERROR M", ""},     {"$A+B", "ERROR M", ""},
+        {"$A B", "", "$AB"},     {"$SECOND", "", "$SECOND"},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.Line.toStdString());
+        Do({"[DEF]", c.Line, "{Enter}"});
+        EXPECT_EQ(AnswerRow(), c.Answer);
+        EXPECT_EQ(form.Display->StatusText, c.StatusText);
+        EXPECT_EQ(form.Display->DefMode, 1);
+        Do({"[DEF]"});
+    }
+    EXPECT_EQ(form.State.Macros.size(), 2) << "the macro $AB stayed empty and was deleted";
+
+    // "$" alone lists the names; enter on the second opens it.
+    Do({"[DEF]", "$", "{Enter}"});
+    EXPECT_EQ(Row(0), "$FIRST");
+    EXPECT_EQ(Row(1), "$SECOND");
+    Do({"[\u2193]", "[enter]"});
+    EXPECT_EQ(form.Display->StatusText, "$SECOND");
+    EXPECT_EQ(Row(0), "B=2");
+    EXPECT_EQ(Row(1), "C=3");
+    Do({"[DEF]"});
+    EXPECT_EQ(form.State.Macros.at(1).Lines, QStringList({"B=2", "C=3"}));
+}
+
+// --- Macro runs on the calculation thread ---
+
+TEST_F(CalcFormTest, MacroRunsAndTheirCodes) {
+    RTestForm& form = Start();
+    DefineMacro("$FIVE", {"X=5"});
+    DefineMacro("$WARN", {"Y=1/0", "Y=2"});
+    DefineMacro("$PRINT", {"%PRINT:3", "Y=4"});
+    DefineMacro("$BAD", {"%IF:1", "Y=2"});
+    DefineMacro("$FAULT", {"Z=1E300", "Z=Z*Z"});
+
+    struct RunCase {
+        QString Line;
+        QString Answer;
+        double LastAnswer;
+        bool ErrorDetail;
+    };
+    const RunCase cases[] = {
+        {"$FIVE", "5", 5, false},      {"$WARN", "ERROR F", 5, true},  {"$PRINT", "4", 4, true},
+        {"$BAD", "ERROR 82", 4, true}, {"$FAULT", "ERROR F", 4, true},
+    };
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(c.Line.toStdString());
+        Do({c.Line, "{Enter}"});
+        ASSERT_TRUE(WaitUntilIdle());
+        EXPECT_EQ(AnswerRow(), c.Answer);
+        EXPECT_EQ(form.LastAnswer(), c.LastAnswer);
+        EXPECT_EQ(form.SpeedButton80->isEnabled(), c.ErrorDetail);
+        EXPECT_TRUE(form.ErrorBoxes.isEmpty());
+    }
+    // The fault that ended the last run is named in the messages.
+    EXPECT_TRUE(form.Evaluator->Messages.join('\n').contains("Floating point overflow"))
+        << form.Evaluator->Messages.join('\n').toStdString();
+}
+
+TEST_F(CalcFormTest, OffBreaksAnEndlessMacroAndKeysAreDeadMeanwhile) {
+    RTestForm& form = Start();
+    DefineMacro("$LOOP", {"I=0", "%WHILE:1", "I=I+1", "%WEND"});
+    Do({"7*6", "{Enter}"});
+    Do({"$LOOP", "{Enter}"});
+    ASSERT_TRUE(form.Busy);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+
+    const QString before = Row(0);
+    Do({"123", "[4]", "[enter]", "[DEF]", "{Enter}", "[shift]", "[clear]"});
+    EXPECT_EQ(Row(0), before);
+    EXPECT_FALSE(form.ShiftOn);
+    EXPECT_EQ(form.State.Macros.size(), 1);
+
+    form.KeyNamed("SpeedButton70")->click();
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(AnswerRow(), "BREAK");
+    EXPECT_EQ(form.LastAnswer(), 42.0);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(QFile::exists(Folder + "SNAPSHOT.DAT"));
+
+    // Not busy any more: OFF shuts down and saves.
+    form.KeyNamed("SpeedButton70")->click();
+    EXPECT_TRUE(QFile::exists(Folder + "SNAPSHOT.DAT"));
+}
+
+// --- Lifecycle ---
+
+TEST_F(CalcFormTest, FirstStartCreatesTheFolderAndOffSavesTheState) {
+    QString nested = Home.path() + QStringLiteral("/no/such/Documents/NUMERANT/");
+    Folder = nested;
+    RTestForm& form = Start();
+    EXPECT_TRUE(QDir(nested).exists());
+    EXPECT_EQ(ReadLines(nested + "ZT.LOG").size(), 1);
+    EXPECT_TRUE(ReadLines(nested + "ZT.LOG").at(0).endsWith(" Start"));
+
+    form.move(40, 30);
+    form.KeyNamed("SpeedButton70")->click();
+    EXPECT_TRUE(form.isHidden());
+    EXPECT_TRUE(QFile::exists(nested + "SNAPSHOT.DAT"));
+    EXPECT_FALSE(QFile::exists(nested + "MACRO.DAT")) << "nothing changed the macros";
+    EXPECT_EQ(ReadLines(nested + "CONFIG.DAT"), QStringList({"X,40", "Y,30", "FORMAT,", "LOG,1"}));
+    const QStringList log = ReadLines(nested + "ZT.LOG");
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_TRUE(log.at(1).endsWith(" End"));
+}
+
+TEST_F(CalcFormTest, SessionLogAndFilesMatchWhatWasDone) {
+    RTestForm& form = Start();
+    Do({"X=1+2*3", "{Enter}"});
+    DefineMacro("$M", {"Y=X*2"});
+    Do({"$M", "{Enter}"});
+    ASSERT_TRUE(WaitUntilIdle());
+    Do({"$NONE", "{Enter}"});
+    ASSERT_TRUE(form.Shutdown());
+
+    QStringList log = ReadLines(Folder + "ZT.LOG");
+    ASSERT_GE(log.size(), 2);
+    EXPECT_TRUE(log.first().endsWith(" Start"));
+    EXPECT_TRUE(log.last().endsWith(" End"));
+    log.removeFirst();
+    log.removeLast();
+    EXPECT_EQ(log, QStringList({"Immediate calculation", "___ISN@___PNT:__STATEMENT____________",
+                                "     1@000001:  X=1+2*3", "Answer: 7", "Compiling $M",
+                                "___ISN@___PNT:__STATEMENT____________", "     1@000001:  Y=X*2"}));
+    EXPECT_EQ(ReadLines(Folder + "MACRO.DAT"), QStringList({"\\$M", "Y=X*2", "\\END"}));
+    EXPECT_TRUE(ReadLines(Folder + "SNAPSHOT.DAT").join('\n').contains("X,7"));
+}
+
+TEST_F(CalcFormTest, LogIsKeptOrDeletedAtStartAsConfigured) {
+    QDir().mkpath(Folder);
+    WriteLines(Folder + "ZT.LOG", {"old line"});
+    WriteLines(Folder + "CONFIG.DAT", {"LOG,0"});
+    Start();
+    EXPECT_EQ(ReadLines(Folder + "ZT.LOG").first(), "old line");
+    Form.reset();
+    WriteLines(Folder + "CONFIG.DAT", {"LOG,1"});
+    Start();
+    EXPECT_EQ(ReadLines(Folder + "ZT.LOG").size(), 1);
+}
+
+TEST_F(CalcFormTest, MalformedFileStopsTheStart) {
+    QDir().mkpath(Folder);
+    WriteLines(Folder + "SNAPSHOT.DAT", {"VERSION,1", "[VARIABLE]", "X,abc"});
+    EXPECT_THROW(Start(), RDataFileError);
+}
+
+TEST_F(CalcFormTest, ShutdownThatCannotWriteKeepsRunning) {
+    RTestForm& form = Start();
+    Do({"X=3", "{Enter}"});
+    // A folder where the snapshot should go cannot be replaced by a file.
+    ASSERT_TRUE(QDir().mkpath(Folder + "SNAPSHOT.DAT"));
+    form.show();
+    EXPECT_FALSE(form.Shutdown());
+    ASSERT_EQ(form.ErrorBoxes.size(), 1);
+    EXPECT_TRUE(form.ErrorBoxes.at(0).contains("SNAPSHOT.DAT"));
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(ReadLines(Folder + "ZT.LOG").last().endsWith(" End"));
+    EXPECT_FALSE(QFile::exists(Folder + "CONFIG.DAT"));
+    // Once the cause is gone, OFF saves.
+    ASSERT_TRUE(QDir(Folder + "SNAPSHOT.DAT").removeRecursively());
+    EXPECT_TRUE(form.Shutdown());
+    EXPECT_TRUE(QFile::exists(Folder + "CONFIG.DAT"));
+}
+
+TEST_F(CalcFormTest, ShutdownWhileAMacroRunsStopsItFirst) {
+    RTestForm& form = Start();
+    DefineMacro("$LOOP", {"I=0", "%WHILE:1", "I=I+1", "%WEND"});
+    Do({"$LOOP", "{Enter}"});
+    ASSERT_TRUE(form.Busy);
+    EXPECT_TRUE(form.Shutdown());
+    EXPECT_FALSE(form.Busy && form.CalcThread != nullptr && form.CalcThread->isRunning());
+    EXPECT_TRUE(QFile::exists(Folder + "SNAPSHOT.DAT"));
+    EXPECT_EQ(ReadLines(Folder + "MACRO.DAT").first(), "\\$LOOP");
+}
+
+TEST_F(CalcFormTest, EditedMacroIsStoredAtShutdown) {
+    RTestForm& form = Start();
+    Do({"[DEF]", "$KEEP", "{Enter}", "1+1"});
+    ASSERT_TRUE(form.Shutdown());
+    EXPECT_EQ(ReadLines(Folder + "MACRO.DAT"), QStringList({"\\$KEEP", "1+1", "\\END"}));
+}
+
+// --- The window ---
+
+TEST_F(CalcFormTest, WindowShapeKeysAndNames) {
+    RTestForm& form = Start();
+    EXPECT_EQ(form.windowTitle(), "ZT-9");
+    EXPECT_EQ(form.size(), QSize(560, 250));
+    EXPECT_TRUE(form.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(form.mask(), BodyOutline());
+    EXPECT_FALSE(BodyOutline().contains(QPoint(0, 0)));
+    EXPECT_TRUE(BodyOutline().contains(QPoint(8, 0)));
+    EXPECT_TRUE(BodyOutline().contains(QPoint(280, 250)));
+
+    const QList<RCalcKey*> keys = form.findChildren<RCalcKey*>();
+    EXPECT_EQ(keys.size(), 83);
+    QSet<QString> names;
+    for (const RCalcKey* key : keys) {
+        SCOPED_TRACE(key->objectName().toStdString());
+        names.insert(key->objectName());
+        EXPECT_EQ(key->focusPolicy(), Qt::NoFocus);
+        EXPECT_FALSE(key->accessibleName().isEmpty());
+        EXPECT_TRUE(QRect(0, 0, 560, 250).contains(key->geometry()));
+    }
+    EXPECT_EQ(names.size(), 83);
+    EXPECT_EQ(form.KeyNamed("SpeedButton66")->geometry(), QRect(528, 160, 25, 73));
+    EXPECT_EQ(form.KeyNamed("SpeedButton54")->accessibleName(), "Space");
+    EXPECT_EQ(form.KeyNamed("SpeedButton75")->accessibleName(), "Left");
+    EXPECT_EQ(form.KeyNamed("SpeedButton81")->toolTip(), "Configuration");
+    EXPECT_EQ(form.KeyNamed("SpeedButton80")->toolTip(), "Error detail");
+    EXPECT_EQ(form.KeyNamed("SpeedButton82")->toolTip(), "User Manual");
+    EXPECT_EQ(form.Display->geometry(), QRect(8, 8, 400, 100));
+    EXPECT_EQ(form.Display->focusPolicy(), Qt::NoFocus);
+}
+
+TEST_F(CalcFormTest, FirstPaintRestoresASavedPlaceOnAScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    struct PlaceCase {
+        int X;
+        int Y;
+        bool Restored;
+    };
+    const PlaceCase cases[] = {{100, 50, true}, {screen.width() + 5000, 10, false}};
+    for (const PlaceCase& c : cases) {
+        SCOPED_TRACE(c.X);
+        QDir().mkpath(Folder);
+        WriteLines(Folder + "CONFIG.DAT",
+                   {QStringLiteral("X,%1").arg(c.X), QStringLiteral("Y,%1").arg(c.Y)});
+        RTestForm& form = Start();
+        const QPoint centred = form.pos();
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        form.repaint();
+        EXPECT_FALSE(form.RestorePositionPending);
+        EXPECT_EQ(form.pos(), c.Restored ? QPoint(c.X, c.Y) : centred);
+        Form.reset();
+    }
+}
+
+TEST_F(CalcFormTest, DoubleClickOpensAboutAndTheNextPressStartsNoDrag) {
+    RTestForm& form = Start();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QWidget* opened = nullptr;
+    QTimer::singleShot(0, &form, [&opened] {
+        opened = QApplication::activeModalWidget();
+        if (opened != nullptr)
+            QTest::keyClick(opened, Qt::Key_Escape);
+    });
+    QTest::mouseDClick(form.Display, Qt::LeftButton, {}, QPoint(50, 50));
+    EXPECT_EQ(opened, static_cast<QWidget*>(form.Form5))
+        << "a double click on the display reaches the window";
+    EXPECT_TRUE(form.IgnoreNextMouseDown);
+
+    QTest::mousePress(&form, Qt::LeftButton, {}, QPoint(300, 240));
+    EXPECT_FALSE(form.IgnoreNextMouseDown);
+    EXPECT_FALSE(form.Dragging);
+    QTest::mouseRelease(&form, Qt::LeftButton, {}, QPoint(300, 240));
+
+    QTest::mousePress(&form, Qt::LeftButton, {}, QPoint(300, 240));
+    EXPECT_TRUE(form.Dragging);
+    QTest::mouseRelease(&form, Qt::LeftButton, {}, QPoint(300, 240));
+    EXPECT_FALSE(form.Dragging);
+}
+
+TEST_F(CalcFormTest, DialogButtonsOpenTheirDialogs) {
+    RTestForm& form = Start();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    Do({"1/0", "{Enter}"});
+    // The dialogs may not exist before their first use.
+    const std::pair<const char*, std::function<QWidget*()>> buttons[] = {
+        {"SpeedButton81", [&form] { return static_cast<QWidget*>(form.Form2); }},
+        {"SpeedButton83", [&form] { return static_cast<QWidget*>(form.Form6); }},
+        {"SpeedButton80", [&form] { return static_cast<QWidget*>(form.Form3); }},
+    };
+    for (const auto& [name, dialog] : buttons) {
+        SCOPED_TRACE(name);
+        QWidget* opened = nullptr;
+        QTimer::singleShot(0, &form, [&opened] {
+            opened = QApplication::activeModalWidget();
+            if (opened != nullptr)
+                QTest::keyClick(opened, Qt::Key_Escape);
+        });
+        form.KeyNamed(name)->click();
+        EXPECT_NE(opened, nullptr);
+        EXPECT_EQ(opened, dialog());
+    }
+}
+
+TEST_F(CalcFormTest, ArrayButtonRestsWhileAMacroRuns) {
+    RTestForm& form = Start();
+    DefineMacro("$LOOP", {"I=0", "%WHILE:1", "I=I+1", "%WEND"});
+    Do({"$LOOP", "{Enter}"});
+    ASSERT_TRUE(form.Busy);
+    EXPECT_FALSE(form.KeyNamed("SpeedButton83")->isEnabled());
+    EXPECT_FALSE(form.SpeedButton80->isEnabled());
+    form.KeyNamed("SpeedButton70")->click();
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_TRUE(form.KeyNamed("SpeedButton83")->isEnabled());
+}
+
+TEST_F(CalcFormTest, OpacityFollowsTheApplicationState) {
+    RTestForm& form = Start();
+    form.ApplicationEvents1Deactivate();
+    EXPECT_NEAR(form.windowOpacity(), 100.0 / 255.0, 0.01);
+    form.ApplicationEvents1Activate();
+    EXPECT_EQ(form.windowOpacity(), 1.0);
+}
+
+TEST_F(CalcFormTest, ManualKey) {
+    RTestForm& form = Start();
+    const QString manual = QCoreApplication::applicationDirPath() + "/ZT_Manual.PDF";
+    QFile::remove(manual);
+    form.KeyNamed("SpeedButton82")->click();
+    EXPECT_EQ(form.MessageBoxes, QStringList({"Manual.PDF open error"}));
+    EXPECT_TRUE(form.Opened.isEmpty()) << "a missing manual is not handed to the desktop";
+
+    QFile file(manual);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    form.KeyNamed("SpeedButton82")->click();
+    ASSERT_EQ(form.Opened.size(), 1);
+    EXPECT_EQ(form.Opened.at(0).toLocalFile(), manual);
+    form.OpenSucceeds = false;
+    form.KeyNamed("SpeedButton82")->click();
+    EXPECT_EQ(form.MessageBoxes.size(), 2);
+    QFile::remove(manual);
+}
+
+} // namespace
