@@ -6,8 +6,13 @@
 #include <vector>
 
 // The display's text buffer seen through a window of Rows x Columns character cells, with the
-// cursor and the scroll offsets. It knows nothing of drawing: every operation that changes what
-// the display shows ends by calling Redraw, which the widget overrides.
+// cursor and the scroll offsets. It knows nothing of drawing; Redraw, which the widget
+// overrides, draws Cells, and the operations split in two:
+// - the editing keys (InsertChar, InsertText, Backspace, the four cursor moves, SplitLine) end
+//   by calling Redraw themselves, InsertChar and CursorLeft only when what shows changed;
+// - RenderLines, ResetCursor, ClearText and ShowResult change Cells and leave the drawing to
+//   the caller, who may change more first and then calls Redraw once (an answer is always
+//   ShowResult, EditMode = 0, Redraw).
 class RDisplayText {
 public:
     RDisplayText(int columns, int rows);

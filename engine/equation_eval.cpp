@@ -3,6 +3,8 @@
 #include "engine/c_format.h"
 #include "engine/decoded_program.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 REquationEval::REquationEval(int groupCount)
@@ -93,4 +95,9 @@ void REquationEval::AddMessage(const QString& line) {
 void REquationEval::CountWarning() {
     if (WarningCount < std::numeric_limits<std::int32_t>::max())
         ++WarningCount;
+}
+
+void REquationEval::FailHostAccess(const char* access) {
+    std::fprintf(stderr, "REquationEval: %s while a program runs\n", access);
+    std::abort();
 }

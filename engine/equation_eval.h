@@ -178,6 +178,17 @@ public:
     // RMalformedCode (a std::out_of_range) on code the compiler cannot produce.
     int Run();
 
+    // True while Run executes, on whichever thread runs it. The host (the window, its dialogs,
+    // zt9-calc) reads and writes the evaluator only while it is false, BreakRequest apart; the
+    // checking builds stop the program at an access that breaks the rule.
+    bool IsRunning() const { return Running.load(std::memory_order_acquire); }
+
+    // The compile errors, warnings and debug lines of the last calculation, for the host.
+    const QStringList& HostMessages() const {
+        ExpectIdle("reading the messages");
+        return Messages;
+    }
+
     // --- Host access, on the current group's local keys ---
     // 1 created, 0 existed already (value unchanged); index gets the 1-based index.
     int DefineVariable(const QString& name, double value, int& index);
@@ -193,6 +204,16 @@ public:
     void ClearArrays();
 
 private:
+    // In the checking builds, ends the program when a run is under way: the host would race
+    // the running program for the evaluator's lists.
+    void ExpectIdle([[maybe_unused]] const char* access) const {
+#if ZT9_CHECK_HOST_ACCESS
+        if (IsRunning())
+            FailHostAccess(access);
+#endif
+    }
+    [[noreturn]] static void FailHostAccess(const char* access);
+
     // Run's loop over the decoded instructions.
     int RunDecoded();
     // Cold paths of Run: text building and fault classification stay out of the loop.
@@ -205,4 +226,5 @@ private:
     RKeyIndex VariableIndex;
     RKeyIndex ArrayIndex;
     std::int64_t DroppedMessages = 0;
+    std::atomic<bool> Running{false};
 };

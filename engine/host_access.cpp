@@ -3,6 +3,7 @@
 #include <algorithm>
 
 int REquationEval::DefineVariable(const QString& name, double value, int& index) {
+    ExpectIdle("DefineVariable");
     bool created = false;
     index = FindOrAddVariable(LocalKey(name), created);
     if (!created)
@@ -12,6 +13,7 @@ int REquationEval::DefineVariable(const QString& name, double value, int& index)
 }
 
 int REquationEval::GetVariable(int position, QString& name, double& value) const {
+    ExpectIdle("GetVariable");
     if (position < 0 || static_cast<std::size_t>(position) >= Variables.size())
         return -1;
     const RLocalVar& v = Variables[static_cast<std::size_t>(position)];
@@ -21,6 +23,7 @@ int REquationEval::GetVariable(int position, QString& name, double& value) const
 }
 
 int REquationEval::ClearVariable(int position) {
+    ExpectIdle("ClearVariable");
     if (position < 0 || static_cast<std::size_t>(position) >= Variables.size())
         return -1;
     Variables[static_cast<std::size_t>(position)].Value = 0.0;
@@ -28,6 +31,7 @@ int REquationEval::ClearVariable(int position) {
 }
 
 int REquationEval::DefineArray(const QString& name, int size, const double* values) {
+    ExpectIdle("DefineArray");
     const QString key = LocalKey(name);
     if (FindArray(key) != 0)
         return 1;
@@ -42,6 +46,7 @@ int REquationEval::DefineArray(const QString& name, int size, const double* valu
 }
 
 std::unique_ptr<double[]> REquationEval::GetArray(int position, QString& name, int& size) const {
+    ExpectIdle("GetArray");
     if (position < 0 || static_cast<std::size_t>(position) >= Arrays.size())
         return nullptr;
     const RLocalArray& a = Arrays[static_cast<std::size_t>(position)];
@@ -53,6 +58,7 @@ std::unique_ptr<double[]> REquationEval::GetArray(int position, QString& name, i
 }
 
 void REquationEval::ClearArrays() {
+    ExpectIdle("ClearArrays");
     Arrays.clear();
     ArrayIndex.Reset();
 }

@@ -3,6 +3,7 @@
 #include "engine/equation_eval.h"
 #include "engine/vm_arithmetic.h"
 
+#include <QScopeGuard>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -124,6 +125,8 @@ ZT9_COLD void REquationEval::PrintValue(int pointer, double value) {
 }
 
 int REquationEval::Run() {
+    Running.store(true, std::memory_order_release);
+    const auto ran = qScopeGuard([this] { Running.store(false, std::memory_order_release); });
     StackTop = 0;
     const ByteCode& program = Groups.at(static_cast<std::size_t>(CurrentGroup)).Code;
     if (program.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))

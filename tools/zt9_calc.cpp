@@ -165,7 +165,7 @@ void PrintLine(const QString& text) {
 }
 
 void PrintMessages(const REquationEval& evaluator) {
-    for (const QString& message : evaluator.Messages) {
+    for (const QString& message : evaluator.HostMessages()) {
         for (const QString& line : message.split(u'\n'))
             PrintLine(QStringLiteral("| ") + line);
     }

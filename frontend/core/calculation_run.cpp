@@ -94,7 +94,7 @@ QString RCalculationRun::FinishMacro(int runResult, const QString& fault) {
 }
 
 bool RCalculationRun::HasMessages() const {
-    return !Evaluator.Messages.join(u'\n').trimmed().isEmpty();
+    return !Evaluator.HostMessages().join(u'\n').trimmed().isEmpty();
 }
 
 void RCalculationRun::Log(const QString& text) const {

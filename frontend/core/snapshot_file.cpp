@@ -213,11 +213,5 @@ void SaveSnapshot(const QString& path, const REquationEval& evaluator) {
 }
 
 int ProgramVersionNumber() {
-    constexpr int Major = ZT9_VERSION_MAJOR;
-    constexpr int Minor = ZT9_VERSION_MINOR;
-    constexpr int Release = ZT9_VERSION_PATCH;
-    constexpr int Build = 0;
-    constexpr bool Fits =
-        Major >= 0 && Major <= 99 && Minor >= 0 && Minor <= 99 && Release >= 0 && Release <= 99;
-    return Fits ? Major * 1000000 + Minor * 10000 + Release * 100 + Build : 99999999;
+    return PackVersionNumber(ZT9_VERSION_MAJOR, ZT9_VERSION_MINOR, ZT9_VERSION_PATCH, 0);
 }

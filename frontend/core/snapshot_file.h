@@ -46,6 +46,14 @@ QStringList SnapshotLines(const REquationEval& evaluator);
 // Writes SNAPSHOT.DAT anew. Raises RDataFileError when the file cannot be written.
 void SaveSnapshot(const QString& path, const REquationEval& evaluator);
 
-// The program's version as major x 1000000 + minor x 10000 + release x 100 + build, or
-// 99999999 when a part does not fit its two digits.
+// A version as major x 1000000 + minor x 10000 + release x 100 + build, or 99999999 when a
+// part does not fit its two digits.
+constexpr int PackVersionNumber(int major, int minor, int release, int build) {
+    const auto fits = [](int part) { return part >= 0 && part <= 99; };
+    return fits(major) && fits(minor) && fits(release) && fits(build)
+               ? major * 1000000 + minor * 10000 + release * 100 + build
+               : 99999999;
+}
+
+// The program's own version, packed; its build part is 0.
 int ProgramVersionNumber();

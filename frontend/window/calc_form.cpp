@@ -110,19 +110,26 @@ void TCalcForm::BuildKeys() {
         auto* button = new RCalcKey(def, this);
         Keys.push_back(button);
     }
-    connect(KeyNamed(QStringLiteral("SpeedButton70")), &QAbstractButton::clicked, this,
+    connect(OwnKey("SpeedButton70"), &QAbstractButton::clicked, this,
             &TCalcForm::SpeedButton70Click);
-    connect(KeyNamed(QStringLiteral("SpeedButton73")), &QAbstractButton::clicked, this,
+    connect(OwnKey("SpeedButton73"), &QAbstractButton::clicked, this,
             &TCalcForm::SpeedButton73Click);
-    connect(KeyNamed(QStringLiteral("SpeedButton82")), &QAbstractButton::clicked, this,
+    connect(OwnKey("SpeedButton82"), &QAbstractButton::clicked, this,
             &TCalcForm::SpeedButton82Click);
-    connect(KeyNamed(QStringLiteral("SpeedButton83")), &QAbstractButton::clicked, this,
-            &TCalcForm::SpeedButton83Click);
-    SpeedButton80 = KeyNamed(QStringLiteral("SpeedButton80"));
-    SpeedButton81 = KeyNamed(QStringLiteral("SpeedButton81"));
+    SpeedButton80 = OwnKey("SpeedButton80");
+    SpeedButton81 = OwnKey("SpeedButton81");
+    SpeedButton83 = OwnKey("SpeedButton83");
     connect(SpeedButton80, &QAbstractButton::clicked, this, &TCalcForm::SpeedButton80Click);
     connect(SpeedButton81, &QAbstractButton::clicked, this, &TCalcForm::SpeedButton81Click);
+    connect(SpeedButton83, &QAbstractButton::clicked, this, &TCalcForm::SpeedButton83Click);
     SpeedButton80->setEnabled(false);
+}
+
+RCalcKey* TCalcForm::OwnKey(const char* name) const {
+    RCalcKey* key = KeyNamed(QString::fromLatin1(name));
+    if (key == nullptr)
+        qFatal("TCalcForm: no key named %s in the key table", name);
+    return key;
 }
 
 void TCalcForm::LoadState() {
@@ -375,7 +382,7 @@ void TCalcForm::StartMacro() {
     // reach the evaluator while the thread runs.
     Busy = true;
     // The array dialog would race the run for the arrays; its button rests until the end.
-    KeyNamed(QStringLiteral("SpeedButton83"))->setEnabled(false);
+    SpeedButton83->setEnabled(false);
     QGuiApplication::setOverrideCursor(Qt::BusyCursor);
     CalcThread = new TEquCalc(*Evaluator, this, this);
     CalcThread->start();
@@ -385,7 +392,7 @@ void TCalcForm::CalculationFinished(TEquCalc& run) {
     Run.FormatString = State.Config.FormatString;
     ShowAnswer(Run.FinishMacro(run.RunResult, run.Fault));
     Busy = false;
-    KeyNamed(QStringLiteral("SpeedButton83"))->setEnabled(true);
+    SpeedButton83->setEnabled(true);
     QGuiApplication::restoreOverrideCursor();
     if (CalcThread == &run)
         CalcThread = nullptr;

@@ -83,14 +83,13 @@ public:
     bool RestorePositionPending = false;
     bool ShiftOn = false;
     bool Dragging = false;
-    bool Busy = false;
     bool IgnoreNextMouseDown = false;
     QPoint DragOrigin;
-    TEquCalc* CalcThread = nullptr;
     RCalcKey* SpeedButton80 = nullptr; // "Error detail"
     RCalcKey* SpeedButton81 = nullptr; // "Configuration"
+    RCalcKey* SpeedButton83 = nullptr; // the array dialog
 
-    // The answer and error code shown last, for the tests and the accessible description.
+    // The answer shown last.
     double LastAnswer() const { return Run.LastAnswer; }
 
     // The dialogs, created once, just after the window's first frame (or at their first use,
@@ -144,7 +143,15 @@ private:
     void UpdateErrorDetailButton();
     QString LogPath() const;
 
+    // A key or button that the window's own table defines; a name missing from it is a
+    // mistake in this file, reported at once rather than as a null key later.
+    RCalcKey* OwnKey(const char* name) const;
+
     std::vector<RCalcKey*> Keys;
     std::vector<RCalcKey*> ShiftKeys;
     bool ShutdownDone = false;
+    // Set just before a macro's thread starts and cleared when its end is handled, both on
+    // the window's thread: while it is set, only OFF acts, by asking the run to break.
+    bool Busy = false;
+    TEquCalc* CalcThread = nullptr;
 };

@@ -1,7 +1,10 @@
 #include "engine/equation_eval.h"
+#include "tests/engine/byte_code_builder.h"
 #include "tests/support/qt_print.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -96,6 +99,39 @@ TEST(HostAccess, ResetKeepsEveryVariableAtZero) {
     for (; e.GetVariable(listed, name, value) == 0; ++listed)
         EXPECT_EQ(value, 0.0) << name.toStdString();
     EXPECT_EQ(listed, 2);
+}
+
+// An endless loop runs on a second thread, as a macro does while the window waits. The evaluator
+// says that it runs for exactly the length of Run; in the checking builds, host access and
+// the message list refuse to be used meanwhile.
+TEST(HostAccess, NothingOfTheEvaluatorIsTouchedWhileAProgramRuns) {
+    REquationEval e(1);
+    const int x = AddVariable(e, "X", 0.0);
+    RByteCodeBuilder(e).Load(x).Push(1).Bytes({Op::ADD}).Store(x).JumpBackTo(Op::JUMPBACK, 0);
+    EXPECT_FALSE(e.IsRunning());
+    std::thread run([&e] { e.Run(); });
+    while (!e.IsRunning())
+        std::this_thread::yield();
+
+#if ZT9_CHECK_HOST_ACCESS
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QString name;
+    double value = 0.0;
+    int size = 0;
+    int index = 0;
+    EXPECT_DEATH(e.GetVariable(0, name, value), "GetVariable while a program runs");
+    EXPECT_DEATH(e.DefineVariable("X", 1.0, index), "DefineVariable while a program runs");
+    EXPECT_DEATH(e.ClearVariable(0), "ClearVariable while a program runs");
+    EXPECT_DEATH(e.DefineArray("A", 2, nullptr), "DefineArray while a program runs");
+    EXPECT_DEATH(e.GetArray(0, name, size), "GetArray while a program runs");
+    EXPECT_DEATH(e.ClearArrays(), "ClearArrays while a program runs");
+    EXPECT_DEATH(e.HostMessages(), "reading the messages while a program runs");
+#endif
+
+    e.BreakRequest.store(1, std::memory_order_relaxed);
+    run.join();
+    EXPECT_FALSE(e.IsRunning());
+    EXPECT_TRUE(e.HostMessages().isEmpty());
 }
 
 } // namespace

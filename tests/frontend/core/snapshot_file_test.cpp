@@ -73,9 +73,24 @@ protected:
     REquationEval Evaluator{1};
 };
 
-TEST(ProgramVersionNumberTest, PacksTheProjectVersion) {
+TEST(ProgramVersionNumberTest, PacksTwoDigitsAPartAndOverflowsToNines) {
+    struct Row {
+        int Major, Minor, Release, Build;
+        int Packed;
+    };
+    const Row rows[] = {
+        {1, 0, 0, 0, 1000000},      {1, 2, 3, 4, 1020304},      {0, 0, 0, 0, 0},
+        {99, 99, 99, 99, 99999999}, {12, 34, 56, 78, 12345678}, {0, 0, 10, 5, 1005},
+        {100, 0, 0, 0, 99999999},   {1, 100, 0, 0, 99999999},   {1, 0, 100, 0, 99999999},
+        {1, 0, 0, 100, 99999999},   {-1, 0, 0, 0, 99999999},    {1, 0, -1, 0, 99999999},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(PackVersionNumber(row.Major, row.Minor, row.Release, row.Build), row.Packed)
+            << row.Major << "." << row.Minor << "." << row.Release << "." << row.Build;
+
+    // The project's own version, as the version section writes it: eight digits.
     EXPECT_EQ(ProgramVersionNumber(),
-              ZT9_VERSION_MAJOR * 1000000 + ZT9_VERSION_MINOR * 10000 + ZT9_VERSION_PATCH * 100);
+              PackVersionNumber(ZT9_VERSION_MAJOR, ZT9_VERSION_MINOR, ZT9_VERSION_PATCH, 0));
     EXPECT_EQ(VersionLine().size(), 8);
 }
 

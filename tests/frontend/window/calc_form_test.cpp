@@ -145,9 +145,9 @@ protected:
 
     bool WaitUntilIdle() {
         QDeadlineTimer deadline(20000);
-        while (Form->Busy && !deadline.hasExpired())
+        while (Form->IsBusy() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return !Form->Busy;
+        return !Form->IsBusy();
     }
 
     void DefineMacro(const QString& name, const QStringList& lines) {
@@ -412,7 +412,7 @@ TEST_F(CalcFormTest, OffBreaksAnEndlessMacroAndKeysAreDeadMeanwhile) {
     DefineMacro("$LOOP", {"I=0", "%WHILE:1", "I=I+1", "%WEND"});
     Do({"7*6", "{Enter}"});
     Do({"$LOOP", "{Enter}"});
-    ASSERT_TRUE(form.Busy);
+    ASSERT_TRUE(form.IsBusy());
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
 
     const QString before = Row(0);
@@ -516,9 +516,9 @@ TEST_F(CalcFormTest, ShutdownWhileAMacroRunsStopsItFirst) {
     RTestForm& form = Start();
     DefineMacro("$LOOP", {"I=0", "%WHILE:1", "I=I+1", "%WEND"});
     Do({"$LOOP", "{Enter}"});
-    ASSERT_TRUE(form.Busy);
+    ASSERT_TRUE(form.IsBusy());
     EXPECT_TRUE(form.Shutdown());
-    EXPECT_FALSE(form.Busy && form.CalcThread != nullptr && form.CalcThread->isRunning());
+    EXPECT_FALSE(form.Evaluator->IsRunning());
     EXPECT_TRUE(QFile::exists(Folder + "SNAPSHOT.DAT"));
     EXPECT_EQ(ReadLines(Folder + "MACRO.DAT").first(), "\\$LOOP");
 }
@@ -642,7 +642,7 @@ TEST_F(CalcFormTest, ArrayButtonRestsWhileAMacroRuns) {
     RTestForm& form = Start();
     DefineMacro("$LOOP", {"I=0", "%WHILE:1", "I=I+1", "%WEND"});
     Do({"$LOOP", "{Enter}"});
-    ASSERT_TRUE(form.Busy);
+    ASSERT_TRUE(form.IsBusy());
     EXPECT_FALSE(form.KeyNamed("SpeedButton83")->isEnabled());
     EXPECT_FALSE(form.SpeedButton80->isEnabled());
     form.KeyNamed("SpeedButton70")->click();
