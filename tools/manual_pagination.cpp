@@ -51,10 +51,17 @@ int PageAt(const QTextDocument& document, double y) {
     return static_cast<int>(y / document.pageSize().height());
 }
 
+// What of an item shows: a frame's margins may lie on the page before or after its box.
 QRectF ItemRect(const QTextDocument& document, const RItem& item) {
     QAbstractTextDocumentLayout* layout = document.documentLayout();
-    return item.Frame ? layout->frameBoundingRect(item.Frame)
-                      : layout->blockBoundingRect(item.First);
+    if (!item.Frame)
+        return layout->blockBoundingRect(item.First);
+    QRectF rect = layout->frameBoundingRect(item.Frame);
+    rect.setTop(RManualPagination::LineRect(document, item.First, 0).top());
+    // Vertical margins are in the document's 96-per-inch units.
+    const double margin = item.Frame->frameFormat().bottomMargin();
+    rect.setBottom(rect.bottom() - margin * RManualStyle::Resolution / 96);
+    return rect;
 }
 
 bool HasBreakBefore(const RItem& item) {

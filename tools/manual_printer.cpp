@@ -47,6 +47,7 @@ public:
     void DrawContinuationMarks(const QTextBlock& block) {
         const QTextLayout* layout = block.layout();
         const double gap = MmToPixels(0.8);
+        Painter.save();
         Painter.setFont(RManualStyle::MarkFont());
         Painter.setPen(RManualStyle::MarkColor());
         const double start = RManualPagination::LineRect(Document, block, 0).left();
@@ -57,33 +58,38 @@ public:
                     QRectF(start, line.top() - Top, line.left() - start - gap, line.height()),
                     Qt::AlignRight | Qt::AlignVCenter, RManualStyle::ContinuationMark());
         }
+        Painter.restore();
     }
 
     // Dots from an entry's title to its page number, on a grid shared by all entries so that
     // they line up down the page.
     void DrawLeader(const QTextBlock& entry) {
-        const qsizetype tab = entry.text().lastIndexOf(u'\t');
-        const QTextLine line = entry.layout()->lineAt(entry.layout()->lineCount() - 1);
-        const QRectF rect =
-            RManualPagination::LineRect(Document, entry, entry.layout()->lineCount() - 1);
+        const int tab = static_cast<int>(entry.text().lastIndexOf(u'\t'));
+        const int last = entry.layout()->lineCount() - 1;
+        const QRectF rect = RManualPagination::LineRect(Document, entry, last);
         if (tab < 0 || !Holds(rect))
             return;
-        const double offset = rect.left() - line.x();
+        // The line's own x positions count from the block's left edge.
+        const QTextLine line = entry.layout()->lineAt(last);
+        const double blockLeft = rect.left() - line.x();
         const double gap = MmToPixels(1.5);
-        const double from = offset + line.cursorToX(static_cast<int>(tab)) + gap;
-        const double to = offset + line.cursorToX(static_cast<int>(tab) + 1) - gap;
+        const double from = blockLeft + line.cursorToX(tab) + gap;
+        const double to = blockLeft + line.cursorToX(tab + 1) - gap;
         const double step = MmToPixels(1.6);
         const double radius = MmToPixels(0.17);
+        const double y = rect.top() - Top + line.ascent() - radius;
+        Painter.save();
         Painter.setPen(Qt::NoPen);
         Painter.setBrush(RManualStyle::MarkColor());
-        const double y = rect.top() - Top + line.ascent() - radius;
         for (double x = std::ceil(from / step) * step; x <= to; x += step)
             Painter.drawEllipse(QPointF(x, y), radius, radius);
+        Painter.restore();
     }
 
     void DrawFooter(int page, int pages, double height) {
         const double width = Document.pageSize().width();
         const QRectF footer(0, Document.pageSize().height() + height * 0.4, width, height * 0.6);
+        Painter.save();
         Painter.setFont(RManualStyle::FooterFont());
         Painter.setPen(RManualStyle::FooterColor());
         Painter.drawLine(QPointF(0, footer.top()), QPointF(width, footer.top()));
@@ -91,6 +97,7 @@ public:
                          QStringLiteral("ZT-9 User Manual"));
         Painter.drawText(footer, Qt::AlignRight | Qt::AlignBottom,
                          QStringLiteral("%1 / %2").arg(page + 1).arg(pages));
+        Painter.restore();
     }
 
 private:
