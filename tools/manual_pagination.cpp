@@ -47,8 +47,10 @@ std::vector<RItem> Items(QTextDocument& document) {
     return items;
 }
 
+// A document without a page size is one endless page.
 int PageAt(const QTextDocument& document, double y) {
-    return static_cast<int>(y / document.pageSize().height());
+    const double height = document.pageSize().height();
+    return height > 0 ? static_cast<int>(y / height) : 0;
 }
 
 // What of an item shows: a frame's margins may lie on the page before or after its box.
