@@ -1,13 +1,11 @@
 #include "tools/manual_style.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QStringList>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
-#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -18,6 +16,12 @@ const QString MonoFamily = QStringLiteral("DejaVu Sans Mono");
 
 constexpr double BodyPoints = 9.5;
 constexpr double CodePoints = 8.5;
+// Four characters of the code face: the indent of a code line's continued parts, deeper than
+// the two blanks that begin lines of numbers in the data files, with their mark in it. Qt
+// takes a block's left margin and indent in the paint device's pixels.
+constexpr double CodeHang = 4 * 0.602 * CodePoints / 72 * RManualStyle::Resolution;
+
+constexpr int CodeLineProperty = QTextFormat::UserProperty + 1;
 
 const QColor HeadingColor(0x1f, 0x3a, 0x5f);
 const QColor CodeBackground(0xf2, 0xf3, 0xf5);
@@ -35,50 +39,50 @@ QFont Font(const QString& family, double points, bool bold = false) {
 }
 
 bool IsCode(const QTextBlockFormat& format) {
-    return format.hasProperty(QTextFormat::BlockCodeFence) || format.nonBreakableLines();
+    return format.hasProperty(QTextFormat::BlockCodeFence) || format.nonBreakableLines() ||
+           format.boolProperty(CodeLineProperty);
 }
 
-void StyleHeading(QTextBlock block, bool title) {
-    const int level = block.blockFormat().headingLevel();
+// The title is level 0; the Markdown's own levels follow.
+void StyleHeading(QTextBlock block, int level) {
     QTextBlockFormat format = block.blockFormat();
-    QTextCharFormat characters;
-    characters.setForeground(HeadingColor);
-    characters.setFontFamilies({SansFamily});
-    characters.setFontWeight(QFont::Bold);
-    if (title) {
-        characters.setFontPointSize(24);
-        format.setTopMargin(0);
-        format.setBottomMargin(14);
-    } else if (level == 1) {
-        characters.setFontPointSize(16);
-        format.setTopMargin(22);
-        format.setBottomMargin(8);
-    } else if (level == 2) {
-        characters.setFontPointSize(12.5);
-        format.setTopMargin(14);
-        format.setBottomMargin(5);
-    } else {
-        characters.setFontPointSize(10.5);
-        format.setTopMargin(10);
-        format.setBottomMargin(4);
-    }
+    format.merge(RManualStyle::HeadingBlockFormat(level));
     QTextCursor cursor(block);
     cursor.setBlockFormat(format);
     cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    cursor.mergeCharFormat(characters);
+    cursor.mergeCharFormat(RManualStyle::HeadingCharFormat(level));
 }
 
-// Code keeps its lines as written, in a small monospace face.
+// Code keeps its lines as written, in a small monospace face. A line wider than its box
+// wraps rather than running out of it; its continued parts hang one indent deeper.
 void StyleCode(QTextBlock block) {
     QTextBlockFormat format = block.blockFormat();
     format.setTopMargin(0);
     format.setBottomMargin(0);
+    format.setNonBreakableLines(false);
+    format.setLeftMargin(CodeHang);
+    format.setTextIndent(-CodeHang);
+    format.setProperty(CodeLineProperty, true);
     QTextCursor cursor(block);
     cursor.setBlockFormat(format);
     cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
     QTextCharFormat characters;
-    characters.setFont(Font(MonoFamily, CodePoints), QTextCharFormat::FontPropertiesAll);
+    characters.setFont(RManualStyle::CodeFont(), QTextCharFormat::FontPropertiesAll);
     cursor.mergeCharFormat(characters);
+}
+
+bool IsPicture(const QTextBlock& block) {
+    return block.text() == QString(QChar::ObjectReplacementCharacter) &&
+           block.begin().fragment().charFormat().isImageFormat();
+}
+
+// A picture stands alone, centred, with room around it.
+void StylePicture(QTextBlock block) {
+    QTextBlockFormat format = block.blockFormat();
+    format.setAlignment(Qt::AlignHCenter);
+    format.setTopMargin(10);
+    format.setBottomMargin(14);
+    QTextCursor(block).setBlockFormat(format);
 }
 
 void StyleParagraph(QTextDocument& document, QTextBlock block) {
@@ -221,7 +225,7 @@ void StyleTables(QTextFrame* frame) {
 } // namespace
 
 void RManualStyle::Apply(QTextDocument& document, const QString& markdown) {
-    document.setDefaultFont(Font(SansFamily, BodyPoints));
+    document.setDefaultFont(BodyFont());
     document.setDocumentMargin(0);
     document.setMarkdown(NumberFences(markdown), QTextDocument::MarkdownDialectGitHub);
 
@@ -229,10 +233,12 @@ void RManualStyle::Apply(QTextDocument& document, const QString& markdown) {
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const QTextBlockFormat format = block.blockFormat();
         if (format.headingLevel() > 0) {
-            StyleHeading(block, first);
+            StyleHeading(block, first ? 0 : format.headingLevel());
             first = false;
         } else if (IsCode(format)) {
             StyleCode(block);
+        } else if (IsPicture(block)) {
+            StylePicture(block);
         } else {
             StyleParagraph(document, block);
         }
@@ -241,39 +247,64 @@ void RManualStyle::Apply(QTextDocument& document, const QString& markdown) {
     BoxCode(document);
 }
 
-void RManualStyle::KeepTogether(QTextDocument& document) {
-    const double pageHeight = document.pageSize().height();
-    QAbstractTextDocumentLayout* layout = document.documentLayout();
-    const auto pageOf = [pageHeight](double y) { return static_cast<int>(y / pageHeight); };
-    const auto splits = [&](const QRectF& rect) {
-        return rect.height() < pageHeight * 0.8 && pageOf(rect.top()) != pageOf(rect.bottom());
-    };
+bool RManualStyle::IsCodeLine(const QTextBlock& block) {
+    return IsCode(block.blockFormat());
+}
 
-    // In document order, since every break moves what follows it.
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        QTextFrame* frame = document.frameAt(block.position());
-        if (frame != document.rootFrame() && frame->firstPosition() == block.position()) {
-            // The first block of a code box or of a table's first cell.
-            while (frame->parentFrame() != document.rootFrame())
-                frame = frame->parentFrame();
-            if (splits(layout->frameBoundingRect(frame))) {
-                QTextFrameFormat format = frame->frameFormat();
-                format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-                frame->setFrameFormat(format);
-            }
-        }
-        if (block.blockFormat().headingLevel() > 0 && block.next().isValid()) {
-            // A heading stays on the page of the first line that follows it.
-            const QRectF heading = layout->blockBoundingRect(block);
-            const QRectF next = layout->blockBoundingRect(block.next());
-            const double nextLine = next.top() + std::min(next.height(), 40.0 * 300 / 72);
-            if (pageOf(heading.top()) != pageOf(nextLine)) {
-                QTextBlockFormat format = block.blockFormat();
-                format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-                QTextCursor(block).setBlockFormat(format);
-            }
-        }
+bool RManualStyle::IsHeading(const QTextBlock& block) {
+    return block.blockFormat().headingLevel() > 0;
+}
+
+bool RManualStyle::IsLeadIn(const QTextBlock& block) {
+    return !IsHeading(block) && !IsCodeLine(block) && block.text().trimmed().endsWith(u':');
+}
+
+QTextBlockFormat RManualStyle::HeadingBlockFormat(int level) {
+    QTextBlockFormat format;
+    if (level == 0) {
+        format.setTopMargin(0);
+        format.setBottomMargin(14);
+    } else if (level == 1) {
+        format.setTopMargin(22);
+        format.setBottomMargin(8);
+    } else if (level == 2) {
+        format.setTopMargin(14);
+        format.setBottomMargin(5);
+    } else {
+        format.setTopMargin(10);
+        format.setBottomMargin(4);
     }
+    return format;
+}
+
+QTextCharFormat RManualStyle::HeadingCharFormat(int level) {
+    QTextCharFormat characters;
+    characters.setForeground(HeadingColor);
+    characters.setFontFamilies({SansFamily});
+    characters.setFontWeight(QFont::Bold);
+    characters.setFontPointSize(level == 0 ? 24 : level == 1 ? 16 : level == 2 ? 12.5 : 10.5);
+    return characters;
+}
+
+QFont RManualStyle::BodyFont() {
+    return Font(SansFamily, BodyPoints);
+}
+
+QFont RManualStyle::CodeFont() {
+    return Font(MonoFamily, CodePoints);
+}
+
+// A hooked arrow, as printed books mark a line they had to break.
+QString RManualStyle::ContinuationMark() {
+    return QStringLiteral("\u21aa");
+}
+
+QFont RManualStyle::MarkFont() {
+    return Font(SansFamily, CodePoints + 3.5);
+}
+
+QColor RManualStyle::MarkColor() {
+    return QColor(0x7a, 0x86, 0x99);
 }
 
 QFont RManualStyle::FooterFont() {

@@ -1,8 +1,9 @@
 // The built manual as a reader gets it: a PDF of several pages whose text is the manual's,
-// with its code in a monospace face.
+// with its code in a monospace face, a picture of the calculator and a contents page.
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -45,6 +46,11 @@ TEST(ManualPdf, HoldsTheManualsTextCodeAndTables) {
         "| (E) Illegal equation (code:4)", // an error detail line
         "Array setting",                   // a table cell
         "ZT-9 User Manual",                // the footer
+        // Ends of code lines too long for their boxes, wrapped with a mark
+        "2.30000000000000e+01",
+        "\u21aa 1.60000000000000e+01,",
+        "3.60000000000000e+01, 4.90000000000000e+01",
+        "[LINE...]",
     };
     for (const char* line : expected)
         EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line;
@@ -55,6 +61,26 @@ TEST(ManualPdf, HoldsTheManualsTextCodeAndTables) {
     const QString fonts = OutputOf(QStringLiteral("pdffonts"), {Pdf});
     EXPECT_TRUE(fonts.contains(QStringLiteral("DejaVuSansMono"))) << fonts.toStdString();
     EXPECT_TRUE(fonts.contains(QStringLiteral("DejaVuSans-Bold"))) << fonts.toStdString();
+}
+
+TEST(ManualPdf, OpensWithThePictureOfTheCalculatorAndTheContents) {
+    const QString images =
+        OutputOf(QStringLiteral("pdfimages"),
+                 {QStringLiteral("-list"), QStringLiteral("-f"), QStringLiteral("1"),
+                  QStringLiteral("-l"), QStringLiteral("1"), Pdf});
+    EXPECT_TRUE(images.contains(QRegularExpression(QStringLiteral("\\n +1 +0 +image +560 +250 "))))
+        << images.toStdString();
+
+    const QString contents =
+        OutputOf(QStringLiteral("pdftotext"),
+                 {QStringLiteral("-layout"), QStringLiteral("-f"), QStringLiteral("2"),
+                  QStringLiteral("-l"), QStringLiteral("2"), Pdf, QStringLiteral("-")});
+    EXPECT_TRUE(contents.trimmed().startsWith(QStringLiteral("Contents")))
+        << contents.toStdString();
+    for (const char* entry : {"Getting started", "Error codes", "SNAPSHOT.DAT"})
+        EXPECT_TRUE(contents.contains(
+            QRegularExpression(QStringLiteral("\\n *%1 +\\d+\\n").arg(QString::fromUtf8(entry)))))
+            << entry;
 }
 
 } // namespace
