@@ -147,8 +147,10 @@ inline constexpr double TinyArgument = 1e-10;
 //   op_JUMPFALSE, PUSH_op_JUMPFALSE, PUSH_PUSH_op_JUMPFALSE: a comparison and the JUMPFALSE
 //   after it, with its second operand pushed, and with both.
 #define ZT9_FUSED_WITH_BRANCH(F, X) F(X, GT) F(X, GE) F(X, EQ) F(X, LE) F(X, LT) F(X, NE)
-//   op_STORE: an operator and the store of its result.
-#define ZT9_FUSED_WITH_STORE(F, X) F(X, ADD) F(X, SUB)
+//   op_STORE, PUSH_op_STORE, PUSH_PUSH_op_STORE: an operator and the store of its result, with
+//   its second operand pushed, and with both; the same with _STORE_JUMP, the assignment before
+//   the jump that closes a branch or a loop.
+#define ZT9_FUSED_WITH_STORE(F, X) F(X, ADD) F(X, SUB) F(X, MUL) F(X, DIV)
 
 #define ZT9_PUSH_ROWS(X, op)                                                                       \
     X(PUSH_##op, LOADRESERVED, op)                                                                 \
@@ -157,7 +159,13 @@ inline constexpr double TinyArgument = 1e-10;
     X(op##_JUMPFALSE, op, JUMPBACKFALSE)                                                           \
     X(PUSH_##op##_JUMPFALSE, LOADRESERVED, op##_JUMPFALSE)                                         \
     X(PUSH_PUSH_##op##_JUMPFALSE, LOADRESERVED, PUSH_##op##_JUMPFALSE)
-#define ZT9_STORE_ROWS(X, op) X(op##_STORE, op, STORERESERVED)
+#define ZT9_STORE_ROWS(X, op)                                                                      \
+    X(op##_STORE, op, STORERESERVED)                                                               \
+    X(PUSH_##op##_STORE, LOADRESERVED, op##_STORE)                                                 \
+    X(PUSH_PUSH_##op##_STORE, LOADRESERVED, PUSH_##op##_STORE)                                     \
+    X(op##_STORE_JUMP, op, STORE_JUMP)                                                             \
+    X(PUSH_##op##_STORE_JUMP, LOADRESERVED, op##_STORE_JUMP)                                       \
+    X(PUSH_PUSH_##op##_STORE_JUMP, LOADRESERVED, PUSH_##op##_STORE_JUMP)
 
 // X(Name, case of the first instruction, operation of the second).
 #define ZT9_FUSED_ROWS(X)                                                                          \

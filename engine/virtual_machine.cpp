@@ -323,20 +323,50 @@ int REquationEval::RunDecoded() {
     if (std::isnan(r - r)) [[unlikely]]                                                            \
     r = Guarded<ROp::name> ? FaultCheckedResult(r, (a), (b), (arity), ROp::name)                   \
                            : FaultCheckedOnStack(r, sp, (arity), ROp::name)
+
+// An operator of two operands, the last `pushed` of which (0, 1 or 2) the instructions fused
+// in front of it push; ip stands on the operator. The pushed operands come straight from their
+// cells and reach the stack only on the cold path, when a fault must find them there: SPILL
+// pushes them as their instructions would have, and the stack drops them again when the check
+// returns. Slot 0 is written as the instructions apart write it, since it holds the answer.
+#define OPERAND_A(pushed) ((pushed) == 2 ? *ip[-2].Cell : sp[(pushed)-2])
+#define OPERAND_B(pushed) ((pushed) >= 1 ? *ip[-1].Cell : sp[-1])
+#define SPILL(pushed)                                                                              \
+    for (int k = (pushed); k > 0; --k)                                                             \
+    *sp++ = *ip[-k].Cell
 // NOS TOS -> result, for the rows of ZT9_ARITHMETIC.
-#define ARITHMETIC(name)                                                                           \
-    double a = NOS;                                                                                \
-    double b = TOS;                                                                                \
+#define ARITHMETIC(name, pushed)                                                                   \
+    double a = OPERAND_A(pushed);                                                                  \
+    double b = OPERAND_B(pushed);                                                                  \
     double& guarded = GuardsNos<ROp::name> ? a : b;                                                \
     GUARD(name, guarded);                                                                          \
     double r = Arithmetic<ROp::name>(a, b);                                                        \
-    CHECK(name, 2, a, b);                                                                          \
-    NOS = r;                                                                                       \
-    --sp
-// NOS TOS -> 1 or 0, for the rows of ZT9_COMPARISONS.
-#define COMPARE(name)                                                                              \
-    NOS = Holds<ROp::name>(NOS, TOS) ? 1.0 : 0.0;                                                  \
-    --sp
+    if (std::isnan(r - r)) [[unlikely]] {                                                          \
+        SPILL(pushed);                                                                             \
+        CHECK(name, 2, a, b);                                                                      \
+        sp -= (pushed);                                                                            \
+    }                                                                                              \
+    sp[(pushed)-2] = r;                                                                            \
+    sp += (pushed)-1
+// An operator and the store of its result; ip ends on the store.
+#define ARITHMETIC_STORE(name, pushed)                                                             \
+    ARITHMETIC(name, pushed);                                                                      \
+    THEN;                                                                                          \
+    STORE
+// NOS TOS -> 1 or 0, for the rows of ZT9_COMPARISONS; holds keeps the outcome.
+#define COMPARE(name, pushed)                                                                      \
+    const bool holds = Holds<ROp::name>(OPERAND_A(pushed), OPERAND_B(pushed));                     \
+    sp[(pushed)-2] = holds ? 1.0 : 0.0;                                                            \
+    sp += (pushed)-1
+// A comparison and the JUMPFALSE after it, which pops the outcome it knows.
+#define COMPARE_JUMP_FALSE(name, pushed)                                                           \
+    COMPARE(name, pushed);                                                                         \
+    ++ip;                                                                                          \
+    --sp;                                                                                          \
+    if (!holds) {                                                                                  \
+        JUMP_TO(ip->Target);                                                                       \
+    }                                                                                              \
+    NEXT
 // TOS -> result, for the rows of ZT9_FUNCTIONS.
 #define FUNCTION(name)                                                                             \
     double a = TOS;                                                                                \
@@ -349,12 +379,12 @@ int REquationEval::RunDecoded() {
 // and the operation it runs come from one token.
 #define ARITHMETIC_CASE(name, result)                                                              \
     CASE(name) {                                                                                   \
-        ARITHMETIC(name);                                                                          \
+        ARITHMETIC(name, 0);                                                                       \
         NEXT;                                                                                      \
     }
 #define COMPARISON_CASE(name, result)                                                              \
     CASE(name) {                                                                                   \
-        COMPARE(name);                                                                             \
+        COMPARE(name, 0);                                                                          \
         NEXT;                                                                                      \
     }
 #define FUNCTION_CASE(name, result)                                                                \
@@ -364,47 +394,58 @@ int REquationEval::RunDecoded() {
     }
 #define PUSH_CASES(unused, name)                                                                   \
     CASE(PUSH_##name) {                                                                            \
-        PUSH;                                                                                      \
-        THEN;                                                                                      \
-        ARITHMETIC(name);                                                                          \
+        ++ip;                                                                                      \
+        ARITHMETIC(name, 1);                                                                       \
         NEXT;                                                                                      \
     }                                                                                              \
     CASE(PUSH_PUSH_##name) {                                                                       \
-        PUSH;                                                                                      \
-        THEN;                                                                                      \
-        PUSH;                                                                                      \
-        THEN;                                                                                      \
-        ARITHMETIC(name);                                                                          \
+        ip += 2;                                                                                   \
+        ARITHMETIC(name, 2);                                                                       \
         NEXT;                                                                                      \
     }
 #define BRANCH_CASES(unused, name)                                                                 \
     CASE(name##_JUMPFALSE) {                                                                       \
-        COMPARE(name);                                                                             \
-        THEN;                                                                                      \
-        JUMP_FALSE;                                                                                \
+        COMPARE_JUMP_FALSE(name, 0);                                                               \
     }                                                                                              \
     CASE(PUSH_##name##_JUMPFALSE) {                                                                \
-        PUSH;                                                                                      \
-        THEN;                                                                                      \
-        COMPARE(name);                                                                             \
-        THEN;                                                                                      \
-        JUMP_FALSE;                                                                                \
+        ++ip;                                                                                      \
+        COMPARE_JUMP_FALSE(name, 1);                                                               \
     }                                                                                              \
     CASE(PUSH_PUSH_##name##_JUMPFALSE) {                                                           \
-        PUSH;                                                                                      \
-        THEN;                                                                                      \
-        PUSH;                                                                                      \
-        THEN;                                                                                      \
-        COMPARE(name);                                                                             \
-        THEN;                                                                                      \
-        JUMP_FALSE;                                                                                \
+        ip += 2;                                                                                   \
+        COMPARE_JUMP_FALSE(name, 2);                                                               \
     }
 #define STORE_CASES(unused, name)                                                                  \
     CASE(name##_STORE) {                                                                           \
-        ARITHMETIC(name);                                                                          \
-        THEN;                                                                                      \
-        STORE;                                                                                     \
+        ARITHMETIC_STORE(name, 0);                                                                 \
         NEXT;                                                                                      \
+    }                                                                                              \
+    CASE(PUSH_##name##_STORE) {                                                                    \
+        ++ip;                                                                                      \
+        ARITHMETIC_STORE(name, 1);                                                                 \
+        NEXT;                                                                                      \
+    }                                                                                              \
+    CASE(PUSH_PUSH_##name##_STORE) {                                                               \
+        ip += 2;                                                                                   \
+        ARITHMETIC_STORE(name, 2);                                                                 \
+        NEXT;                                                                                      \
+    }                                                                                              \
+    CASE(name##_STORE_JUMP) {                                                                      \
+        ARITHMETIC_STORE(name, 0);                                                                 \
+        THEN;                                                                                      \
+        JUMP_TO(ip->Target);                                                                       \
+    }                                                                                              \
+    CASE(PUSH_##name##_STORE_JUMP) {                                                               \
+        ++ip;                                                                                      \
+        ARITHMETIC_STORE(name, 1);                                                                 \
+        THEN;                                                                                      \
+        JUMP_TO(ip->Target);                                                                       \
+    }                                                                                              \
+    CASE(PUSH_PUSH_##name##_STORE_JUMP) {                                                          \
+        ip += 2;                                                                                   \
+        ARITHMETIC_STORE(name, 2);                                                                 \
+        THEN;                                                                                      \
+        JUMP_TO(ip->Target);                                                                       \
     }
 
     // StackTop follows sp on every way out: end, break and exceptions alike.
@@ -524,7 +565,12 @@ int REquationEval::RunDecoded() {
 #undef GUARD
 #undef CHECK
 #undef ARITHMETIC
+#undef ARITHMETIC_STORE
 #undef COMPARE
+#undef COMPARE_JUMP_FALSE
+#undef OPERAND_A
+#undef OPERAND_B
+#undef SPILL
 #undef FUNCTION
 #undef ARITHMETIC_CASE
 #undef COMPARISON_CASE

@@ -220,11 +220,12 @@ TEST(DecodedProgram, FusesTheGroupsTheCompilerEmitsMost) {
           Op::SUB, Op::STORE, Op::LOADVAR, -2},
          {"0 PUSH_PUSH_MUL", "2 PUSH_MUL", "4 MUL", "5 PUSH_PUSH_DIV", "7 PUSH_DIV", "9 DIV",
           "10 SUB_STORE", "11 STORERESERVED"}},
-        // %WHILE:X<Y ... X=X+1 %WEND; ADD stays alone, its store fused with the jump
+        // %WHILE:X<Y ... X=X+1 %WEND; the increment, its store and the jump back in one
         {{Op::LOADVAR, -2, Op::LOADVAR, -3, Op::LT, Op::JUMPFALSE, -11, Op::LOADVAR, -2,
           Op::LOADCONST, -2, Op::ADD, Op::STORE, Op::LOADVAR, -2, Op::JUMPBACK, -18},
          {"0 PUSH_PUSH_LT_JUMPFALSE", "2 PUSH_LT_JUMPFALSE", "4 LT_JUMPFALSE", "5 JUMPBACKFALSE",
-          "7 PUSH_PUSH_ADD", "9 PUSH_ADD", "11 ADD", "12 STORE_JUMP", "15 JUMPBACK"}},
+          "7 PUSH_PUSH_ADD_STORE_JUMP", "9 PUSH_ADD_STORE_JUMP", "11 ADD_STORE_JUMP",
+          "12 STORE_JUMP", "15 JUMPBACK"}},
         // %IF:MOD(X,3)=0 (CALL MOD is named by its sub-operation byte)
         {{Op::LOADVAR, -2, Op::LOADCONST, -2, Op::CALL, Intrinsic::MOD, Op::LOADCONST, -3, Op::EQ,
           Op::JUMPFALSE, -1},
@@ -396,8 +397,17 @@ TEST(DecodedProgram, EveryFusedRowRunsAsItsInstructionsApart) {
         rows.push_back({"PUSH_" + name + "_JUMPFALSE", {PushA, Cut, PushB, op, JumpFalse}});
         rows.push_back({"PUSH_PUSH_" + name + "_JUMPFALSE", {PushA, PushB, op, JumpFalse}});
     }
-    rows.push_back({"ADD_STORE", {PushA, PushB, Cut, Op::ADD, StoreX}});
-    rows.push_back({"SUB_STORE", {PushA, PushB, Cut, Op::SUB, StoreX}});
+    for (const auto& [name, op] : {std::pair<std::string, int>{"ADD", Op::ADD},
+                                   {"SUB", Op::SUB},
+                                   {"MUL", Op::MUL},
+                                   {"DIV", Op::DIV}}) {
+        rows.push_back({name + "_STORE", {PushA, PushB, Cut, op, StoreX}});
+        rows.push_back({"PUSH_" + name + "_STORE", {PushA, Cut, PushB, op, StoreX}});
+        rows.push_back({"PUSH_PUSH_" + name + "_STORE", {PushA, PushB, op, StoreX}});
+        rows.push_back({name + "_STORE_JUMP", {PushA, PushB, Cut, op, StoreX, Jump}});
+        rows.push_back({"PUSH_" + name + "_STORE_JUMP", {PushA, Cut, PushB, op, StoreX, Jump}});
+        rows.push_back({"PUSH_PUSH_" + name + "_STORE_JUMP", {PushA, PushB, op, StoreX, Jump}});
+    }
     rows.push_back({"STORE_JUMP", {PushA, Cut, StoreX, Jump}});
     // AND runs as MUL, fused or not.
     rows.push_back({"PUSH_PUSH_MUL", {PushA, PushB, Op::AND}});
