@@ -332,8 +332,9 @@ int REquationEval::RunDecoded() {
 #define OPERAND_A(pushed) ((pushed) == 2 ? *ip[-2].Cell : sp[(pushed)-2])
 #define OPERAND_B(pushed) ((pushed) >= 1 ? *ip[-1].Cell : sp[-1])
 #define SPILL(pushed)                                                                              \
-    for (int k = (pushed); k > 0; --k)                                                             \
-    *sp++ = *ip[-k].Cell
+    for (int k = (pushed); k > 0; --k) {                                                           \
+        *sp++ = *ip[-k].Cell;                                                                      \
+    }
 // NOS TOS -> result, for the rows of ZT9_ARITHMETIC.
 #define ARITHMETIC(name, pushed)                                                                   \
     double a = OPERAND_A(pushed);                                                                  \
