@@ -109,9 +109,9 @@ int OperandValue(std::size_t value) {
 // One compilation of a macro: the block stacks, and the code with its jump fix-ups.
 class RMacroCompiler {
 public:
-    explicit RMacroCompiler(REquationEval& evaluator)
+    RMacroCompiler(REquationEval& evaluator, int loopBackDigits)
         : Evaluator(evaluator), Code(evaluator.Groups.at(evaluator.CurrentGroup).Code),
-          Splicer(Code) {}
+          Splicer(Code), LoopBackDigits(loopBackDigits) {}
 
     void Compile(const QStringList& lines);
 
@@ -159,6 +159,7 @@ private:
     REquationEval& Evaluator;
     ByteCode& Code;
     RCodeSplicer Splicer;
+    const int LoopBackDigits;
     std::vector<RIfEntry> IfStack;
     std::vector<RWhileEntry> WhileStack;
     QString Listing;
@@ -410,12 +411,15 @@ RMacroCompiler::Outcome RMacroCompiler::CompileWend() {
         // The condition did not compile, so this code is never run: the loop only needs closing.
         return Outcome::Continue;
     }
-    constexpr std::size_t JumpBackLength = 1 + LoopBackOperandDigits;
-    InsertAt(*loop.Exit, Length() - *loop.Exit + JumpBackLength);
-    const std::size_t distance = Length() - loop.Start + JumpBackLength;
+    const std::size_t jumpBackLength = 1 + static_cast<std::size_t>(LoopBackDigits);
+    InsertAt(*loop.Exit, Length() - *loop.Exit + jumpBackLength);
+    const std::size_t distance = Length() - loop.Start + jumpBackLength;
     Append(Op::JUMPBACK);
+    // Everything parked lies in front of the end, so the end of Code is that of the finished
+    // code.
     const bool fits = distance <= static_cast<std::size_t>(std::numeric_limits<int>::max()) &&
-                      AppendOperandFixed(Code, static_cast<int>(distance), LoopBackOperandDigits);
+                      InsertFixedOperand(Evaluator, static_cast<int>(distance),
+                                         OperandValue(Code.size()), LoopBackDigits) == 0;
     if (!fits) {
         Error(CompileMessage::TooLongWhile);
         return Outcome::Stop;
@@ -425,7 +429,7 @@ RMacroCompiler::Outcome RMacroCompiler::CompileWend() {
 
 } // namespace
 
-void CompileMacro(REquationEval& evaluator, const QStringList& lines) {
-    RMacroCompiler compiler(evaluator);
+void CompileMacro(REquationEval& evaluator, const QStringList& lines, int loopBackDigits) {
+    RMacroCompiler compiler(evaluator, loopBackDigits);
     compiler.Compile(lines);
 }

@@ -21,7 +21,10 @@ int ReadStatement(const REquationEval& evaluator, const QStringList& lines, int 
 // Compiles a macro into the current group, replacing its code. Errors are counted in
 // ErrorCount and reported in Messages; compilation goes on after them except at the nesting
 // and loop length limits. Throws RNumberConversionError for a literal that does not convert.
-void CompileMacro(REquationEval& evaluator, const QStringList& lines);
+// loopBackDigits is the width of the operand of the JUMPBACK that closes a loop, and so sets
+// the longest loop; the tests narrow it to reach that limit with a short loop.
+void CompileMacro(REquationEval& evaluator, const QStringList& lines,
+                  int loopBackDigits = LoopBackOperandDigits);
 
 // Inserts value as an operand of exactly width bytes into the current group's Code at position.
 // Returns 0, or 1 without any change when width exceeds 5 or value does not fit.

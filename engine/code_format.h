@@ -81,7 +81,8 @@ enum : std::int8_t {
     TANH = 22,
 };
 inline constexpr int First = AINT;
-inline constexpr int Last = TANH;
+// The highest sub-operation that has a row in the opcode table, which sets it.
+extern const int Last;
 
 // Upper-case name of a sub-operation ("SQRT"), or nullptr outside First..Last.
 const char* Name(int sub);

@@ -4,6 +4,7 @@
 #include "engine/equation_eval.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 namespace {
@@ -32,6 +33,24 @@ RLocalArray* CheckedArray(REquationEval& e, int n) {
         return nullptr;
     return &array;
 }
+
+// The fused operation of each case followed by each operation, END where no row fuses them;
+// the fused table turned around for the decoder.
+struct RFusionMap {
+    std::array<std::array<ROp, ROpCount>, OperationCount> Fused{};
+};
+
+constexpr RFusionMap BuildFusionMap() {
+    RFusionMap map;
+    for (std::size_t i = 0; i < std::size(FusedTable); ++i) {
+        const RFusedRow& row = FusedTable[i];
+        map.Fused[static_cast<std::size_t>(row.First)][static_cast<std::size_t>(row.Second)] =
+            static_cast<ROp>(OperationCount + i);
+    }
+    return map;
+}
+
+constexpr RFusionMap FusionMap = BuildFusionMap();
 
 } // namespace
 
@@ -192,12 +211,16 @@ void RDecodedProgram::ProveStackDepth() {
 }
 
 void RDecodedProgram::FusePairs() {
-    // From the last instruction back, each instruction judged with the operation its successor
-    // runs, fused or not, so that pairs chain into groups of three or four. Every instruction
-    // keeps a fused operation of its own, for the jumps that land on it. Each instruction then
-    // names the operation whose case runs it.
+    // From the last instruction back, each instruction's case judged with the operation its
+    // successor runs, fused or not, so that pairs chain into groups of three or four. Every
+    // instruction keeps a fused operation of its own, for the jumps that land on it, and ends
+    // up naming the operation whose case runs it.
+    ROp next = ROp::END;
     for (std::size_t i = Code.size(); i-- > 0;) {
-        const ROp next = i + 1 < Code.size() ? Code[i + 1].Op : ROp::END;
-        Code[i].Op = CaseOf(Code[i].Op == ROp::END ? ROp::END : FusedOp(Code[i].Op, next));
+        const ROp own = CaseOf(Code[i].Op);
+        const ROp fused =
+            FusionMap.Fused[static_cast<std::size_t>(own)][static_cast<std::size_t>(next)];
+        Code[i].Op = fused == ROp::END ? own : fused;
+        next = Code[i].Op;
     }
 }

@@ -52,10 +52,11 @@ constexpr RByteMaps BuildByteMaps() {
 }
 
 constexpr RByteMaps ByteMaps = BuildByteMaps();
+constexpr int LastIntrinsic = LastIntrinsicOfTable();
 
 // Row of an intrinsic sub-operation, or nullptr.
 const ROpInfo* IntrinsicRow(int sub) {
-    if (sub < Intrinsic::First || sub > Intrinsic::Last)
+    if (sub < Intrinsic::First || sub > LastIntrinsic)
         return nullptr;
     const ROp op = ByteMaps.CallSub[ByteIndex(sub)];
     return op == ROp::END ? nullptr : &InfoOf(op);
@@ -64,6 +65,8 @@ const ROpInfo* IntrinsicRow(int sub) {
 } // namespace
 
 namespace Intrinsic {
+
+const int Last = LastIntrinsic;
 
 const char* Name(int sub) {
     const ROpInfo* row = IntrinsicRow(sub);
@@ -76,11 +79,9 @@ int ArgumentCount(int sub) {
 }
 
 int FromName(const char* upperName) {
-    for (int sub = First; sub <= Last; ++sub) {
-        const ROpInfo* row = IntrinsicRow(sub);
-        if (row && std::strcmp(row->Name, upperName) == 0)
-            return sub;
-    }
+    for (const ROpInfo& row : OpTable)
+        if (row.Operand == ROperandKind::Intrinsic && std::strcmp(row.Name, upperName) == 0)
+            return row.SecondByte;
     return 0;
 }
 

@@ -11,11 +11,13 @@
 #include <limits>
 
 // Run decodes the group's code once (RDecodedProgram) and executes the decoded instructions
-// in one loop: one case per row of the opcode table, each a few lines ending in NEXT, with the
-// stack top in a local pointer. The decoder has proven every operand, jump target and stack
-// depth, and refuses code it cannot prove before anything runs, so the cases check nothing but
-// the arithmetic. Text building, fault classification and throwing live in cold functions
-// outside the loop.
+// in one loop: one case per row of the opcode table and per fused row, each a few lines ending
+// in NEXT, with the stack top in a local pointer. The cases of the operators and intrinsics,
+// plain and fused, are generated from lists that write each operation's result once, and the
+// fused cases from the same families of operations as the fused rows. The decoder has proven
+// every operand, jump target and stack depth, and refuses code it cannot prove before anything
+// runs, so the cases check nothing but the arithmetic. Text building, fault classification and
+// throwing live in cold functions outside the loop.
 
 using namespace VmArithmetic;
 
@@ -49,11 +51,89 @@ ZT9_COLD double FaultCheckedOnStack(double r, const double* sp, int arity, ROp o
                       : FaultCheckedResult(r, sp[-1], 0.0, 1, op);
 }
 
-// A guarded operation's check and substitute, as its row in the opcode table states them.
+// Each operation's result, written once: its plain case and every fused case that runs it
+// compute it here. a is NOS and b is TOS, after the row's guard; an operation of one argument
+// takes TOS as a. X(row, result).
+#define ZT9_ARITHMETIC(X)                                                                          \
+    X(ADD, a + b)                                                                                  \
+    X(SUB, a - b)                                                                                  \
+    X(MUL, (a * b))                                                                                \
+    X(DIV, a / b)                                                                                  \
+    X(POW, PowerRule(a, b))                                                                        \
+    X(IPOW, IntegerPower(a, b))                                                                    \
+    X(SIGN, Sign(a, b))                                                                            \
+    X(MOD, Modulo(a, b))                                                                           \
+    X(DIM, Dim(a, b))                                                                              \
+    X(MAX, a > b ? a : b)                                                                          \
+    X(MIN, a < b ? a : b)                                                                          \
+    X(ATAN2, std::atan2(a, b))
+// NEAREQ compares as doubles so that values beyond the 32-bit range still compare by their own
+// nearest integers.
+#define ZT9_COMPARISONS(X)                                                                         \
+    X(GT, a > b)                                                                                   \
+    X(GE, a >= b)                                                                                  \
+    X(EQ, a == b)                                                                                  \
+    X(LE, a <= b)                                                                                  \
+    X(LT, a < b)                                                                                   \
+    X(NE, a != b)                                                                                  \
+    X(NEAREQ, NearestInteger(a) == NearestInteger(b))
+#define ZT9_FUNCTIONS(X)                                                                           \
+    X(AINT, Truncate(a))                                                                           \
+    X(ANINT, Anint(a))                                                                             \
+    X(ABS, a < 0.0 ? -a : a)                                                                       \
+    X(SQRT, std::sqrt(a))                                                                          \
+    X(EXP, std::exp(a))                                                                            \
+    X(LOG, std::log(a))                                                                            \
+    X(LOG10, std::log10(a))                                                                        \
+    X(SIN, std::sin(a))                                                                            \
+    X(COS, std::cos(a))                                                                            \
+    X(TAN, std::tan(a))                                                                            \
+    X(ASIN, std::asin(a))                                                                          \
+    X(ACOS, std::acos(a))                                                                          \
+    X(ATAN, std::atan(a))                                                                          \
+    X(SINH, std::sinh(a))                                                                          \
+    X(COSH, std::cosh(a))                                                                          \
+    X(TANH, std::tanh(a))
+
+// The lists as functions of the row, so that a case names its operation once, by the token
+// that names the case; a row in no list has no function, and a case that asks for one does not
+// compile.
+template <ROp Operation>
+double Arithmetic(double a, double b) = delete;
+template <ROp Operation>
+bool Holds(double a, double b) = delete;
+template <ROp Operation>
+double Function(double a) = delete;
+#define ZT9_DEFINE_ARITHMETIC(name, result)                                                        \
+    template <>                                                                                    \
+    inline double Arithmetic<ROp::name>(double a, double b) {                                      \
+        return result;                                                                             \
+    }
+#define ZT9_DEFINE_COMPARISON(name, result)                                                        \
+    template <>                                                                                    \
+    inline bool Holds<ROp::name>(double a, double b) {                                             \
+        return result;                                                                             \
+    }
+#define ZT9_DEFINE_FUNCTION(name, result)                                                          \
+    template <>                                                                                    \
+    inline double Function<ROp::name>(double a) {                                                  \
+        return result;                                                                             \
+    }
+ZT9_ARITHMETIC(ZT9_DEFINE_ARITHMETIC)
+ZT9_COMPARISONS(ZT9_DEFINE_COMPARISON)
+ZT9_FUNCTIONS(ZT9_DEFINE_FUNCTION)
+#undef ZT9_DEFINE_ARITHMETIC
+#undef ZT9_DEFINE_COMPARISON
+#undef ZT9_DEFINE_FUNCTION
+
+// A guarded operation's check and substitute, as its row in the opcode table states them; an
+// unguarded row's check never fails.
 template <ROp Operation>
 constexpr bool GuardFails(double x) {
     constexpr ROpInfo Row = InfoOf(Operation);
-    if constexpr (Row.Guard == RGuard::ZeroDivisor)
+    if constexpr (Row.Guard == RGuard::None)
+        return false;
+    else if constexpr (Row.Guard == RGuard::ZeroDivisor)
         return x == 0.0;
     else if constexpr (Row.Guard == RGuard::NegativeBase)
         return x < 0.0;
@@ -62,7 +142,7 @@ constexpr bool GuardFails(double x) {
     else if constexpr (Row.Guard == RGuard::OutsideUnit)
         return x < -Row.Substitute || x > Row.Substitute;
     else
-        static_assert(Row.Guard == RGuard::ZeroDivisor, "no scalar guard on this row");
+        static_assert(Row.Guard == RGuard::None, "no scalar guard on this row");
 }
 
 template <ROp Operation>
@@ -73,6 +153,15 @@ constexpr double Substituted(double x) {
     else
         return Row.Substitute;
 }
+
+// True for the rows whose guard judges NOS rather than TOS.
+template <ROp Operation>
+inline constexpr bool GuardsNos = InfoOf(Operation).Guard == RGuard::NegativeBase;
+
+// True for the rows whose fault check must see their arguments as substituted, not as they
+// are on the stack.
+template <ROp Operation>
+inline constexpr bool Guarded = InfoOf(Operation).Guard != RGuard::None;
 
 // 0-based element that replaces a subscript outside the array.
 template <ROp Operation>
@@ -92,6 +181,8 @@ constexpr std::ptrdiff_t SubstituteElement() {
 } // namespace
 
 ZT9_COLD double VmArithmetic::FaultCheckedResult(double r, double a, double b, int arity, ROp op) {
+    if (op == ROp::IPOW)
+        b = IntegerExponent(b);
     const bool finiteOperands = std::isfinite(a) && (arity < 2 || std::isfinite(b));
     if (finiteOperands) {
         if (std::isnan(r))
@@ -173,10 +264,9 @@ int REquationEval::Run() {
 #pragma GCC diagnostic ignored "-Wpedantic"
 #define DISPATCH goto * ip->Handler
 #define CASE_UNPOLLED(name) L_##name:
-#define LABEL_ADDRESS(name, first, second, operand, needs, change, guard, substitute, warning,     \
-                      case_)                                                                       \
+#define LABEL_ADDRESS(name, first, second, operand, effect, guard, substitute, warning, case_)     \
     &&L_##case_,
-#define FUSED_LABEL_ADDRESS(name, ...) &&L_##name,
+#define FUSED_LABEL_ADDRESS(name, first, second) &&L_##name,
 #else
 #define DISPATCH goto dispatch
 #define CASE_UNPOLLED(name) case ROp::name:
@@ -189,100 +279,178 @@ int REquationEval::Run() {
 #define STACK_CHECK
 #endif
 #define CASE(name) CASE_UNPOLLED(name) STACK_CHECK
-// A row that the table sends to the case that follows. The decoder gives its instructions
-// that case's operation, so only the switch needs the label, to cover every operation.
-#if ZT9_VM_COMPUTED_GOTO
-#define CASE_ALSO(name)
-#else
-#define CASE_ALSO(name) case ROp::name:
-#endif
 
 int REquationEval::RunDecoded() {
     std::vector<RDecodedInstruction>& instructions = Decoded->Instructions();
 #if ZT9_VM_COMPUTED_GOTO
     static const void* const Labels[] = {&&L_END, ZT9_OPERATIONS(LABEL_ADDRESS)
-                                                      ZT9_FUSED_PAIRS(FUSED_LABEL_ADDRESS)};
-    static_assert(std::size(Labels) == static_cast<std::size_t>(ROp::SUB_STORE) + 1);
+                                                      ZT9_FUSED_ROWS(FUSED_LABEL_ADDRESS)};
+    static_assert(std::size(Labels) == ROpCount);
     for (RDecodedInstruction& in : instructions)
         in.Handler = Labels[static_cast<std::size_t>(in.Op)];
 #endif
     const RDecodedInstruction* ip = instructions.data();
     double* sp = Stack.data();
 
+#define NOS sp[-2]
+#define TOS sp[-1]
 #define NEXT                                                                                       \
     ++ip;                                                                                          \
     DISPATCH
 #define JUMP_TO(target)                                                                            \
     POLL ip = (target);                                                                            \
     DISPATCH
-// The one fault check: a result that is not finite either carries an operand's infinity or
-// NaN along, or is an overflow, a division by zero or an invalid operation, which ends the
-// run before the stack changes. r - r is NaN exactly when r is infinite or NaN. op is the
-// byte the machine stands on, as the fault check wants it. CHECK takes the operands the
-// operation used after a substitution; CHECK_ON_STACK has the cold path read them from the
-// stack, so that the hot path need not keep them in registers.
-#define CHECK(a, b, arity, op)                                                                     \
-    if (std::isnan(r - r)) [[unlikely]]                                                            \
-    r = FaultCheckedResult(r, (a), (b), (arity), (op))
-#define CHECK_ON_STACK(arity, op)                                                                  \
-    if (std::isnan(r - r)) [[unlikely]]                                                            \
-    r = FaultCheckedOnStack(r, sp, (arity), (op))
-// The result replaces the operation's arguments.
-#define BINARY_PART                                                                                \
-    NOS = r;                                                                                       \
-    --sp
-#define BINARY_END                                                                                 \
-    BINARY_PART;                                                                                   \
-    NEXT
-#define UNARY_END                                                                                  \
-    TOS = r;                                                                                       \
-    NEXT
-#define BINARY(expr, op)                                                                           \
-    double r = (expr);                                                                             \
-    CHECK_ON_STACK(2, op);                                                                         \
-    BINARY_END
-#define UNARY(expr, sub)                                                                           \
-    double r = (expr);                                                                             \
-    CHECK_ON_STACK(1, sub);                                                                        \
-    UNARY_END
-#define COMPARE_PART(expr)                                                                         \
-    NOS = (expr) ? 1.0 : 0.0;                                                                      \
-    --sp
-#define COMPARE(expr)                                                                              \
-    COMPARE_PART(expr);                                                                            \
-    NEXT
-#define PUSH_PART *sp++ = *ip->Cell
-#define STORE_PART *ip->Cell = *--sp
+// Between the parts of a fused case: the next instruction of the group.
+#define THEN                                                                                       \
+    ++ip;                                                                                          \
+    STACK_CHECK
+// The parts that cases are made of; each leaves the stack as its instruction run alone does.
+#define PUSH *sp++ = *ip->Cell
+#define STORE *ip->Cell = *--sp
 #define JUMP_FALSE                                                                                 \
     if (*--sp < 0.5) {                                                                             \
         JUMP_TO(ip->Target);                                                                       \
     }                                                                                              \
     NEXT
-// Between the two parts of a fused pair.
-#define THEN                                                                                       \
-    ++ip;                                                                                          \
-    STACK_CHECK
-#define DIVIDE                                                                                     \
-    const double a = NOS;                                                                          \
-    double b = TOS;                                                                                \
-    GUARD(DIV, b);                                                                                 \
-    double r = a / b;                                                                              \
-    CHECK(a, b, 2, ROp::DIV);                                                                      \
-    BINARY_END
-#define MODULO                                                                                     \
-    const double a = NOS;                                                                          \
-    double b = TOS;                                                                                \
-    GUARD(MOD, b);                                                                                 \
-    double r = Modulo(a, b);                                                                       \
-    CHECK(a, b, 2, ROp::MOD);                                                                      \
-    BINARY_END
-#define GUARD(op, x)                                                                               \
-    if (GuardFails<ROp::op>(x)) [[unlikely]] {                                                     \
-        Warn(ip->Pointer, InfoOf(ROp::op).Warning);                                                \
-        x = Substituted<ROp::op>(x);                                                               \
+#define GUARD(name, x)                                                                             \
+    if (GuardFails<ROp::name>(x)) [[unlikely]] {                                                   \
+        Warn(ip->Pointer, InfoOf(ROp::name).Warning);                                              \
+        x = Substituted<ROp::name>(x);                                                             \
     }
-#define NOS sp[-2]
-#define TOS sp[-1]
+// The one fault check: a result that is not finite either carries an operand's infinity or
+// NaN along, or is an overflow, a division by zero or an invalid operation, which ends the
+// run before the stack changes. r - r is NaN exactly when r is infinite or NaN. A guarded row
+// hands the check its arguments as substituted; the others leave the cold path to read them
+// from the stack, so that the hot path need not keep them in registers.
+#define CHECK(name, arity, a, b)                                                                   \
+    if (std::isnan(r - r)) [[unlikely]]                                                            \
+    r = Guarded<ROp::name> ? FaultCheckedResult(r, (a), (b), (arity), ROp::name)                   \
+                           : FaultCheckedOnStack(r, sp, (arity), ROp::name)
+
+// An operator of two operands, the last `pushed` of which (0, 1 or 2) the instructions fused
+// in front of it push; ip stands on the operator. The pushed operands come straight from their
+// cells and reach the stack only on the cold path, when a fault must find them there: SPILL
+// pushes them as their instructions would have, and the stack drops them again when the check
+// returns. Slot 0 is written as the instructions apart write it, since it holds the answer.
+#define OPERAND_A(pushed) ((pushed) == 2 ? *ip[-2].Cell : sp[(pushed)-2])
+#define OPERAND_B(pushed) ((pushed) >= 1 ? *ip[-1].Cell : sp[-1])
+#define SPILL(pushed)                                                                              \
+    for (int k = (pushed); k > 0; --k) {                                                           \
+        *sp++ = *ip[-k].Cell;                                                                      \
+    }
+// NOS TOS -> result, for the rows of ZT9_ARITHMETIC.
+#define ARITHMETIC(name, pushed)                                                                   \
+    double a = OPERAND_A(pushed);                                                                  \
+    double b = OPERAND_B(pushed);                                                                  \
+    double& guarded = GuardsNos<ROp::name> ? a : b;                                                \
+    GUARD(name, guarded);                                                                          \
+    double r = Arithmetic<ROp::name>(a, b);                                                        \
+    if (std::isnan(r - r)) [[unlikely]] {                                                          \
+        SPILL(pushed);                                                                             \
+        CHECK(name, 2, a, b);                                                                      \
+        sp -= (pushed);                                                                            \
+    }                                                                                              \
+    sp[(pushed)-2] = r;                                                                            \
+    sp += (pushed)-1
+// An operator and the store of its result; ip ends on the store.
+#define ARITHMETIC_STORE(name, pushed)                                                             \
+    ARITHMETIC(name, pushed);                                                                      \
+    THEN;                                                                                          \
+    STORE
+// NOS TOS -> 1 or 0, for the rows of ZT9_COMPARISONS; holds keeps the outcome.
+#define COMPARE(name, pushed)                                                                      \
+    const bool holds = Holds<ROp::name>(OPERAND_A(pushed), OPERAND_B(pushed));                     \
+    sp[(pushed)-2] = holds ? 1.0 : 0.0;                                                            \
+    sp += (pushed)-1
+// A comparison and the JUMPFALSE after it, which pops the outcome it knows.
+#define COMPARE_JUMP_FALSE(name, pushed)                                                           \
+    COMPARE(name, pushed);                                                                         \
+    ++ip;                                                                                          \
+    --sp;                                                                                          \
+    if (!holds) {                                                                                  \
+        JUMP_TO(ip->Target);                                                                       \
+    }                                                                                              \
+    NEXT
+// TOS -> result, for the rows of ZT9_FUNCTIONS.
+#define FUNCTION(name)                                                                             \
+    double a = TOS;                                                                                \
+    GUARD(name, a);                                                                                \
+    double r = Function<ROp::name>(a);                                                             \
+    CHECK(name, 1, a, 0.0);                                                                        \
+    TOS = r
+
+// The cases of the operation lists and of the fused families, generated so that a case's name
+// and the operation it runs come from one token.
+#define ARITHMETIC_CASE(name, result)                                                              \
+    CASE(name) {                                                                                   \
+        ARITHMETIC(name, 0);                                                                       \
+        NEXT;                                                                                      \
+    }
+#define COMPARISON_CASE(name, result)                                                              \
+    CASE(name) {                                                                                   \
+        COMPARE(name, 0);                                                                          \
+        NEXT;                                                                                      \
+    }
+#define FUNCTION_CASE(name, result)                                                                \
+    CASE(name) {                                                                                   \
+        FUNCTION(name);                                                                            \
+        NEXT;                                                                                      \
+    }
+#define PUSH_CASES(unused, name)                                                                   \
+    CASE(PUSH_##name) {                                                                            \
+        ++ip;                                                                                      \
+        ARITHMETIC(name, 1);                                                                       \
+        NEXT;                                                                                      \
+    }                                                                                              \
+    CASE(PUSH_PUSH_##name) {                                                                       \
+        ip += 2;                                                                                   \
+        ARITHMETIC(name, 2);                                                                       \
+        NEXT;                                                                                      \
+    }
+#define BRANCH_CASES(unused, name)                                                                 \
+    CASE(name##_JUMPFALSE) {                                                                       \
+        COMPARE_JUMP_FALSE(name, 0);                                                               \
+    }                                                                                              \
+    CASE(PUSH_##name##_JUMPFALSE) {                                                                \
+        ++ip;                                                                                      \
+        COMPARE_JUMP_FALSE(name, 1);                                                               \
+    }                                                                                              \
+    CASE(PUSH_PUSH_##name##_JUMPFALSE) {                                                           \
+        ip += 2;                                                                                   \
+        COMPARE_JUMP_FALSE(name, 2);                                                               \
+    }
+#define STORE_CASES(unused, name)                                                                  \
+    CASE(name##_STORE) {                                                                           \
+        ARITHMETIC_STORE(name, 0);                                                                 \
+        NEXT;                                                                                      \
+    }                                                                                              \
+    CASE(PUSH_##name##_STORE) {                                                                    \
+        ++ip;                                                                                      \
+        ARITHMETIC_STORE(name, 1);                                                                 \
+        NEXT;                                                                                      \
+    }                                                                                              \
+    CASE(PUSH_PUSH_##name##_STORE) {                                                               \
+        ip += 2;                                                                                   \
+        ARITHMETIC_STORE(name, 2);                                                                 \
+        NEXT;                                                                                      \
+    }                                                                                              \
+    CASE(name##_STORE_JUMP) {                                                                      \
+        ARITHMETIC_STORE(name, 0);                                                                 \
+        THEN;                                                                                      \
+        JUMP_TO(ip->Target);                                                                       \
+    }                                                                                              \
+    CASE(PUSH_##name##_STORE_JUMP) {                                                               \
+        ++ip;                                                                                      \
+        ARITHMETIC_STORE(name, 1);                                                                 \
+        THEN;                                                                                      \
+        JUMP_TO(ip->Target);                                                                       \
+    }                                                                                              \
+    CASE(PUSH_PUSH_##name##_STORE_JUMP) {                                                          \
+        ip += 2;                                                                                   \
+        ARITHMETIC_STORE(name, 2);                                                                 \
+        THEN;                                                                                      \
+        JUMP_TO(ip->Target);                                                                       \
+    }
 
     // StackTop follows sp on every way out: end, break and exceptions alike.
     try {
@@ -296,76 +464,42 @@ int REquationEval::RunDecoded() {
 #else
     dispatch:
         switch (ip->Op) {
+            // Rows that share another row's case never reach the switch: the decoder gives
+            // their instructions that case's operation.
+        case ROp::LOADVAR:
+        case ROp::LOADCONST:
+        case ROp::LOADGLOBAL:
+        case ROp::STOREVAR:
+        case ROp::STOREGLOBAL:
+        case ROp::AND:
+        case ROp::JUMP:
+        case ROp::JUMPFALSE:
+            std::abort();
 #endif
             CASE_UNPOLLED(END) {
                 goto finished;
             }
-            CASE_ALSO(LOADVAR)
-            CASE_ALSO(LOADCONST)
-            CASE_ALSO(LOADGLOBAL)
             CASE(LOADRESERVED) {
-                PUSH_PART;
+                PUSH;
                 NEXT;
             }
-            CASE_ALSO(STOREVAR)
-            CASE_ALSO(STOREGLOBAL)
             CASE(STORERESERVED) {
-                STORE_PART;
+                STORE;
+                NEXT;
+            }
+            CASE(JUMPBACK) {
+                JUMP_TO(ip->Target);
+            }
+            CASE(JUMPBACKFALSE) {
+                JUMP_FALSE;
+            }
+            CASE(CALL) {
                 NEXT;
             }
 
-            CASE(ADD) {
-                BINARY(NOS + TOS, ROp::ADD);
-            }
-            CASE(SUB) {
-                BINARY(NOS - TOS, ROp::SUB);
-            }
-            CASE_ALSO(AND)
-            CASE(MUL) {
-                BINARY(NOS * TOS, ROp::MUL);
-            }
-            CASE(DIV) {
-                DIVIDE;
-            }
-            CASE(POW) {
-                double a = NOS;
-                const double b = TOS;
-                GUARD(POW, a);
-                double r = PowerRule(a, b);
-                CHECK(a, b, 2, ROp::POW);
-                BINARY_END;
-            }
-            CASE(IPOW) {
-                const double a = NOS;
-                double b = TOS;
-                double r = IntegerPower(a, b);
-                CHECK(a, b, 2, ROp::IPOW);
-                BINARY_END;
-            }
-
-            CASE(GT) {
-                COMPARE(NOS > TOS);
-            }
-            CASE(GE) {
-                COMPARE(NOS >= TOS);
-            }
-            CASE(EQ) {
-                COMPARE(NOS == TOS);
-            }
-            CASE(LE) {
-                COMPARE(NOS <= TOS);
-            }
-            CASE(LT) {
-                COMPARE(NOS < TOS);
-            }
-            CASE(NE) {
-                COMPARE(NOS != TOS);
-            }
-            CASE(NEAREQ) {
-                // Compared as doubles so that values beyond the 32-bit range still compare by
-                // their own nearest integers.
-                COMPARE(NearestInteger(NOS) == NearestInteger(TOS));
-            }
+            ZT9_ARITHMETIC(ARITHMETIC_CASE)
+            ZT9_COMPARISONS(COMPARISON_CASE)
+            ZT9_FUNCTIONS(FUNCTION_CASE)
             CASE(OR) {
                 NOS = BitwiseOr(NOS, TOS);
                 --sp;
@@ -403,310 +537,11 @@ int REquationEval::RunDecoded() {
                 NEXT;
             }
 
-            CASE_ALSO(JUMP)
-            CASE(JUMPBACK) {
-                JUMP_TO(ip->Target);
-            }
-            CASE_ALSO(JUMPFALSE)
-            CASE(JUMPBACKFALSE) {
-                JUMP_FALSE;
-            }
-            CASE(CALL) {
-                NEXT;
-            }
-
-            CASE(AINT) {
-                UNARY(Truncate(TOS), ROp::AINT);
-            }
-            CASE(ANINT) {
-                UNARY(Anint(TOS), ROp::ANINT);
-            }
-            CASE(ABS) {
-                UNARY(TOS < 0.0 ? -TOS : TOS, ROp::ABS);
-            }
-            CASE(SIGN) {
-                BINARY(Sign(NOS, TOS), ROp::SIGN);
-            }
-            CASE(MOD) {
-                MODULO;
-            }
-            CASE(DIM) {
-                BINARY(Dim(NOS, TOS), ROp::DIM);
-            }
-            CASE(MAX) {
-                BINARY(NOS > TOS ? NOS : TOS, ROp::MAX);
-            }
-            CASE(MIN) {
-                BINARY(NOS < TOS ? NOS : TOS, ROp::MIN);
-            }
-            CASE(SQRT) {
-                double a = TOS;
-                GUARD(SQRT, a);
-                double r = std::sqrt(a);
-                CHECK(a, 0.0, 1, ROp::SQRT);
-                UNARY_END;
-            }
-            CASE(EXP) {
-                UNARY(std::exp(TOS), ROp::EXP);
-            }
-            CASE(LOG) {
-                double a = TOS;
-                GUARD(LOG, a);
-                double r = std::log(a);
-                CHECK(a, 0.0, 1, ROp::LOG);
-                UNARY_END;
-            }
-            CASE(LOG10) {
-                double a = TOS;
-                GUARD(LOG10, a);
-                double r = std::log10(a);
-                CHECK(a, 0.0, 1, ROp::LOG10);
-                UNARY_END;
-            }
-            CASE(SIN) {
-                UNARY(std::sin(TOS), ROp::SIN);
-            }
-            CASE(COS) {
-                UNARY(std::cos(TOS), ROp::COS);
-            }
-            CASE(TAN) {
-                UNARY(std::tan(TOS), ROp::TAN);
-            }
-            CASE(ASIN) {
-                double a = TOS;
-                GUARD(ASIN, a);
-                double r = std::asin(a);
-                CHECK(a, 0.0, 1, ROp::ASIN);
-                UNARY_END;
-            }
-            CASE(ACOS) {
-                double a = TOS;
-                GUARD(ACOS, a);
-                double r = std::acos(a);
-                CHECK(a, 0.0, 1, ROp::ACOS);
-                UNARY_END;
-            }
-            CASE(ATAN) {
-                UNARY(std::atan(TOS), ROp::ATAN);
-            }
-            CASE(ATAN2) {
-                BINARY(std::atan2(NOS, TOS), ROp::ATAN2);
-            }
-            CASE(SINH) {
-                UNARY(std::sinh(TOS), ROp::SINH);
-            }
-            CASE(COSH) {
-                UNARY(std::cosh(TOS), ROp::COSH);
-            }
-            CASE(TANH) {
-                UNARY(std::tanh(TOS), ROp::TANH);
-            }
-
-            CASE(PUSH_ADD) {
-                PUSH_PART;
-                THEN;
-                BINARY(NOS + TOS, ROp::ADD);
-            }
-            CASE(PUSH_SUB) {
-                PUSH_PART;
-                THEN;
-                BINARY(NOS - TOS, ROp::SUB);
-            }
-            CASE(PUSH_MUL) {
-                PUSH_PART;
-                THEN;
-                BINARY(NOS * TOS, ROp::MUL);
-            }
-            CASE(PUSH_DIV) {
-                PUSH_PART;
-                THEN;
-                DIVIDE;
-            }
-            CASE(GT_JUMPFALSE) {
-                COMPARE_PART(NOS > TOS);
-                THEN;
-                JUMP_FALSE;
-            }
-            CASE(GE_JUMPFALSE) {
-                COMPARE_PART(NOS >= TOS);
-                THEN;
-                JUMP_FALSE;
-            }
-            CASE(EQ_JUMPFALSE) {
-                COMPARE_PART(NOS == TOS);
-                THEN;
-                JUMP_FALSE;
-            }
-            CASE(LE_JUMPFALSE) {
-                COMPARE_PART(NOS <= TOS);
-                THEN;
-                JUMP_FALSE;
-            }
-            CASE(LT_JUMPFALSE) {
-                COMPARE_PART(NOS < TOS);
-                THEN;
-                JUMP_FALSE;
-            }
-            CASE(NE_JUMPFALSE) {
-                COMPARE_PART(NOS != TOS);
-                THEN;
-                JUMP_FALSE;
-            }
-
-            CASE(PUSH_PUSH_ADD) {
-                PUSH_PART;
-                THEN;
-                PUSH_PART;
-                THEN;
-                BINARY(NOS + TOS, ROp::ADD);
-            }
-            CASE(PUSH_PUSH_SUB) {
-                PUSH_PART;
-                THEN;
-                PUSH_PART;
-                THEN;
-                BINARY(NOS - TOS, ROp::SUB);
-            }
-            CASE(PUSH_PUSH_MUL) {
-                PUSH_PART;
-                THEN;
-                PUSH_PART;
-                THEN;
-                BINARY(NOS * TOS, ROp::MUL);
-            }
-            CASE(PUSH_PUSH_DIV) {
-                PUSH_PART;
-                THEN;
-                PUSH_PART;
-                THEN;
-                DIVIDE;
-            }
-            CASE(PUSH_GT_JUMPFALSE) {
-                PUSH_PART;
-                THEN;
-                COMPARE_PART(NOS > TOS);
-                THEN;
-                JUMP_FALSE;
-            }
-            CASE(PUSH_GE_JUMPFALSE) {
-                PUSH_PART;
-                THEN;
-                COMPARE_PART(NOS >= TOS);
-                THEN;
-                JUMP_FALSE;
-            }
-            CASE(PUSH_EQ_JUMPFALSE) {
-                PUSH_PART;
-                THEN;
-                COMPARE_PART(NOS == TOS);
-                THEN;
-                JUMP_FALSE;
-            }
-            CASE(PUSH_LE_JUMPFALSE) {
-                PUSH_PART;
-                THEN;
-                COMPARE_PART(NOS <= TOS);
-                THEN;
-                JUMP_FALSE;
-            }
-            CASE(PUSH_LT_JUMPFALSE) {
-                PUSH_PART;
-                THEN;
-                COMPARE_PART(NOS < TOS);
-                THEN;
-                JUMP_FALSE;
-            }
-            CASE(PUSH_NE_JUMPFALSE) {
-                PUSH_PART;
-                THEN;
-                COMPARE_PART(NOS != TOS);
-                THEN;
-                JUMP_FALSE;
-            }
-            CASE(PUSH_PUSH_GT_JUMPFALSE) {
-                PUSH_PART;
-                THEN;
-                PUSH_PART;
-                THEN;
-                COMPARE_PART(NOS > TOS);
-                THEN;
-                JUMP_FALSE;
-            }
-            CASE(PUSH_PUSH_GE_JUMPFALSE) {
-                PUSH_PART;
-                THEN;
-                PUSH_PART;
-                THEN;
-                COMPARE_PART(NOS >= TOS);
-                THEN;
-                JUMP_FALSE;
-            }
-            CASE(PUSH_PUSH_EQ_JUMPFALSE) {
-                PUSH_PART;
-                THEN;
-                PUSH_PART;
-                THEN;
-                COMPARE_PART(NOS == TOS);
-                THEN;
-                JUMP_FALSE;
-            }
-            CASE(PUSH_PUSH_LE_JUMPFALSE) {
-                PUSH_PART;
-                THEN;
-                PUSH_PART;
-                THEN;
-                COMPARE_PART(NOS <= TOS);
-                THEN;
-                JUMP_FALSE;
-            }
-            CASE(PUSH_PUSH_LT_JUMPFALSE) {
-                PUSH_PART;
-                THEN;
-                PUSH_PART;
-                THEN;
-                COMPARE_PART(NOS < TOS);
-                THEN;
-                JUMP_FALSE;
-            }
-            CASE(PUSH_PUSH_NE_JUMPFALSE) {
-                PUSH_PART;
-                THEN;
-                PUSH_PART;
-                THEN;
-                COMPARE_PART(NOS != TOS);
-                THEN;
-                JUMP_FALSE;
-            }
-            CASE(PUSH_MOD) {
-                PUSH_PART;
-                THEN;
-                MODULO;
-            }
-            CASE(PUSH_PUSH_MOD) {
-                PUSH_PART;
-                THEN;
-                PUSH_PART;
-                THEN;
-                MODULO;
-            }
-            CASE(ADD_STORE) {
-                double r = NOS + TOS;
-                CHECK_ON_STACK(2, ROp::ADD);
-                BINARY_PART;
-                THEN;
-                STORE_PART;
-                NEXT;
-            }
-            CASE(SUB_STORE) {
-                double r = NOS - TOS;
-                CHECK_ON_STACK(2, ROp::SUB);
-                BINARY_PART;
-                THEN;
-                STORE_PART;
-                NEXT;
-            }
+            ZT9_FUSED_WITH_PUSHES(PUSH_CASES, _)
+            ZT9_FUSED_WITH_BRANCH(BRANCH_CASES, _)
+            ZT9_FUSED_WITH_STORE(STORE_CASES, _)
             CASE(STORE_JUMP) {
-                STORE_PART;
+                STORE;
                 THEN;
                 JUMP_TO(ip->Target);
             }
@@ -723,26 +558,30 @@ int REquationEval::RunDecoded() {
         throw;
     }
 
-#undef NEXT
-#undef JUMP_TO
-#undef CHECK
-#undef CHECK_ON_STACK
-#undef BINARY_PART
-#undef BINARY_END
-#undef UNARY_END
-#undef BINARY
-#undef UNARY
-#undef COMPARE_PART
-#undef COMPARE
-#undef PUSH_PART
-#undef STORE_PART
-#undef JUMP_FALSE
-#undef THEN
-#undef DIVIDE
-#undef MODULO
-#undef GUARD
 #undef NOS
 #undef TOS
+#undef NEXT
+#undef JUMP_TO
+#undef THEN
+#undef PUSH
+#undef STORE
+#undef JUMP_FALSE
+#undef GUARD
+#undef CHECK
+#undef ARITHMETIC
+#undef ARITHMETIC_STORE
+#undef COMPARE
+#undef COMPARE_JUMP_FALSE
+#undef OPERAND_A
+#undef OPERAND_B
+#undef SPILL
+#undef FUNCTION
+#undef ARITHMETIC_CASE
+#undef COMPARISON_CASE
+#undef FUNCTION_CASE
+#undef PUSH_CASES
+#undef BRANCH_CASES
+#undef STORE_CASES
 }
 
 #if ZT9_VM_COMPUTED_GOTO
@@ -754,5 +593,7 @@ int REquationEval::RunDecoded() {
 #undef DISPATCH
 #undef CASE_UNPOLLED
 #undef CASE
-#undef CASE_ALSO
 #undef STACK_CHECK
+#undef ZT9_ARITHMETIC
+#undef ZT9_COMPARISONS
+#undef ZT9_FUNCTIONS

@@ -93,13 +93,16 @@ inline double PowerRule(double base, double exponent) {
     return std::exp(t);
 }
 
-// IPOW: NOS to the nearest integer of TOS; b becomes that integer, the operand the fault
-// check judges.
-inline double IntegerPower(double a, double& b) {
+// IPOW's exponent: the nearest integer of b, saturated; NaN stays NaN.
+inline double IntegerExponent(double b) {
+    return std::isnan(b) ? b : NearestIntSaturated(b);
+}
+
+// IPOW: NOS to the nearest integer of TOS.
+inline double IntegerPower(double a, double b) {
     if (std::isnan(b))
         return b;
-    b = NearestIntSaturated(b);
-    return PowerBySquaring(a, static_cast<std::int64_t>(b));
+    return PowerBySquaring(a, NearestIntSaturated(b));
 }
 
 // OR of the nearest integers; a NaN operand passes through.
@@ -136,8 +139,9 @@ inline double Dim(double a, double b) {
 }
 
 // Called when an arithmetic result r is not finite. Operands a (and b when arity is 2) are
-// the ones the operation used, after any substitution; for IPOW b is the integer exponent.
-// op is the operation, which tells a power's division by zero from an overflow.
+// the ones the operation used, after any substitution; for IPOW b is the exponent as given,
+// which the check rounds as IPOW does. op is the operation, which tells a power's division by
+// zero from an overflow.
 // Returns r when it merely carries an infinity or NaN that was already an operand; taking the
 // result back from here keeps it out of memory on the hot path.
 ZT9_COLD double FaultCheckedResult(double r, double a, double b, int arity, ROp op);

@@ -353,6 +353,33 @@ TEST_F(StatementCompilerTest, FixedOperandWidthAndRange) {
     EXPECT_EQ(Hex(ByteCode(Code().begin(), Code().begin() + 5)), QStringLiteral("01 01 01 01 FF"));
 }
 
+// The width of the loop-back operand sets the longest loop: one digit reaches 99 bytes back.
+// "%WHILE:1" and its JUMPFALSE take 4 bytes and the JUMPBACK 2, so a body of 93 bytes makes a
+// distance of 99 and one of 94 a distance of 100. "X=1" is 5 bytes, "X=X+X" 8, "%PRINT:X" 3.
+TEST_F(StatementCompilerTest, LoopBackOperandWidthSetsTheLongestLoop) {
+    const QStringList body93 = Repeated("X=1", 17) + QStringList{"X=X+X"};
+    const QStringList body94 = Repeated("X=1", 17) + Repeated("%PRINT:X", 3);
+
+    CompileMacro(*Evaluator, QStringList{"%WHILE:1"} + body93 + QStringList{"%WEND", "Y=1"}, 1);
+    EXPECT_EQ(Evaluator->ErrorCount, 0) << Joined(Evaluator->Messages);
+    EXPECT_TRUE(Explain().contains(QStringLiteral("97 JUMPBACK 99 to 0"))) << Joined(Explain());
+    EXPECT_GT(Evaluator->FindVariable(Evaluator->LocalKey("Y")), 0);
+
+    Reset();
+    CompileMacro(*Evaluator, QStringList{"%WHILE:1"} + body94 + QStringList{"%WEND", "Y=1"}, 1);
+    EXPECT_EQ(Joined(Evaluator->Messages), Joined({"%WEND", "(E) Too long %WHILE loop"}));
+    EXPECT_EQ(Evaluator->ErrorCount, 1);
+    EXPECT_EQ(Evaluator->FindVariable(Evaluator->LocalKey("Y")), 0);
+
+    // A loop that fits runs as with the default width.
+    Reset();
+    CompileMacro(*Evaluator, {"I=0", "%WHILE:I<3", "I=I+1", "%WEND"}, 1);
+    ASSERT_EQ(Evaluator->ErrorCount, 0) << Joined(Evaluator->Messages);
+    EXPECT_EQ(Explain().last(), QStringLiteral("20 JUMPBACK 17 to 5"));
+    ASSERT_EQ(Evaluator->Run(), 0);
+    EXPECT_EQ(Value("I"), 3.0);
+}
+
 TEST_F(StatementCompilerTest, ReadStatementJoinsAndStrips) {
     const QStringList lines = {"A = 1 + &  ", "\t2 # two &", "B=#", "C=1&", "&2", "D&"};
     QString listing;

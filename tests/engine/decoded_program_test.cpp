@@ -14,6 +14,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -219,11 +220,12 @@ TEST(DecodedProgram, FusesTheGroupsTheCompilerEmitsMost) {
           Op::SUB, Op::STORE, Op::LOADVAR, -2},
          {"0 PUSH_PUSH_MUL", "2 PUSH_MUL", "4 MUL", "5 PUSH_PUSH_DIV", "7 PUSH_DIV", "9 DIV",
           "10 SUB_STORE", "11 STORERESERVED"}},
-        // %WHILE:X<Y ... X=X+1 %WEND; ADD stays alone, its store fused with the jump
+        // %WHILE:X<Y ... X=X+1 %WEND; the increment, its store and the jump back in one
         {{Op::LOADVAR, -2, Op::LOADVAR, -3, Op::LT, Op::JUMPFALSE, -11, Op::LOADVAR, -2,
           Op::LOADCONST, -2, Op::ADD, Op::STORE, Op::LOADVAR, -2, Op::JUMPBACK, -18},
          {"0 PUSH_PUSH_LT_JUMPFALSE", "2 PUSH_LT_JUMPFALSE", "4 LT_JUMPFALSE", "5 JUMPBACKFALSE",
-          "7 PUSH_PUSH_ADD", "9 PUSH_ADD", "11 ADD", "12 STORE_JUMP", "15 JUMPBACK"}},
+          "7 PUSH_PUSH_ADD_STORE_JUMP", "9 PUSH_ADD_STORE_JUMP", "11 ADD_STORE_JUMP",
+          "12 STORE_JUMP", "15 JUMPBACK"}},
         // %IF:MOD(X,3)=0 (CALL MOD is named by its sub-operation byte)
         {{Op::LOADVAR, -2, Op::LOADCONST, -2, Op::CALL, Intrinsic::MOD, Op::LOADCONST, -3, Op::EQ,
           Op::JUMPFALSE, -1},
@@ -354,6 +356,166 @@ TEST(DecodedProgram, WarningsAndFaultsInsideFusedGroupsMatchTheUnfusedRun) {
             << fused.Fault.toStdString()
             << "\nunfused: " << unfused.Messages.join(u'|').toStdString() << " "
             << unfused.Fault.toStdString();
+    }
+}
+
+// Every fused row from the smallest code that decodes to it, run fused and unfused with
+// operands less, equal, greater, NaN on either side, a zero divisor and overflowing: the same
+// bits behind, warnings, faults and the branch taken included. A step list spells the code:
+// opcode bytes as they are, and the steps below. CALL 99 is a sub-operation no row claims; it
+// does nothing and fuses with nothing, so the group under test starts right after it.
+TEST(DecodedProgram, EveryFusedRowRunsAsItsInstructionsApart) {
+    enum : int {
+        PushA = 1000, // the first operand from the constant pool
+        PushB,        // the second
+        Cut,          // CALL 99
+        Mod,          // CALL MOD
+        StoreX,       // STORE into X
+        JumpFalse,    // JUMPFALSE over "Y = 7"
+        Jump,         // JUMP over "Y = 7"
+    };
+    struct Row {
+        std::string Fused;
+        std::vector<int> Steps;
+    };
+    std::vector<Row> rows;
+    for (const auto& [name, op] : {std::pair<std::string, int>{"ADD", Op::ADD},
+                                   {"SUB", Op::SUB},
+                                   {"MUL", Op::MUL},
+                                   {"DIV", Op::DIV},
+                                   {"MOD", Mod}}) {
+        rows.push_back({"PUSH_" + name, {PushA, Cut, PushB, op}});
+        rows.push_back({"PUSH_PUSH_" + name, {PushA, PushB, op}});
+    }
+    for (const auto& [name, op] : {std::pair<std::string, int>{"GT", Op::GT},
+                                   {"GE", Op::GE},
+                                   {"EQ", Op::EQ},
+                                   {"LE", Op::LE},
+                                   {"LT", Op::LT},
+                                   {"NE", Op::NE}}) {
+        rows.push_back({name + "_JUMPFALSE", {PushA, PushB, Cut, op, JumpFalse}});
+        rows.push_back({"PUSH_" + name + "_JUMPFALSE", {PushA, Cut, PushB, op, JumpFalse}});
+        rows.push_back({"PUSH_PUSH_" + name + "_JUMPFALSE", {PushA, PushB, op, JumpFalse}});
+    }
+    for (const auto& [name, op] : {std::pair<std::string, int>{"ADD", Op::ADD},
+                                   {"SUB", Op::SUB},
+                                   {"MUL", Op::MUL},
+                                   {"DIV", Op::DIV}}) {
+        rows.push_back({name + "_STORE", {PushA, PushB, Cut, op, StoreX}});
+        rows.push_back({"PUSH_" + name + "_STORE", {PushA, Cut, PushB, op, StoreX}});
+        rows.push_back({"PUSH_PUSH_" + name + "_STORE", {PushA, PushB, op, StoreX}});
+        rows.push_back({name + "_STORE_JUMP", {PushA, PushB, Cut, op, StoreX, Jump}});
+        rows.push_back({"PUSH_" + name + "_STORE_JUMP", {PushA, Cut, PushB, op, StoreX, Jump}});
+        rows.push_back({"PUSH_PUSH_" + name + "_STORE_JUMP", {PushA, PushB, op, StoreX, Jump}});
+    }
+    rows.push_back({"STORE_JUMP", {PushA, Cut, StoreX, Jump}});
+    // AND runs as MUL, fused or not.
+    rows.push_back({"PUSH_PUSH_MUL", {PushA, PushB, Op::AND}});
+
+    // Assembles the steps; the group under test starts at the returned byte.
+    auto assemble = [](REquationEval& e, const std::vector<int>& steps, double a, double b) {
+        RByteCodeBuilder c(e);
+        int start = 0;
+        for (int step : steps) {
+            switch (step) {
+            case PushA:
+                c.Push(a);
+                break;
+            case PushB:
+                c.Push(b);
+                break;
+            case Cut:
+                c.Call(99);
+                start = c.Position();
+                break;
+            case Mod:
+                c.Call(Intrinsic::MOD);
+                break;
+            case StoreX:
+                c.Store(1);
+                break;
+            case JumpFalse:
+            case Jump:
+                c.WithOperand(step == Jump ? Op::JUMP : Op::JUMPFALSE, 5).Push(7).Store(2);
+                break;
+            default:
+                c.Bytes({step});
+            }
+        }
+        return start;
+    };
+
+    const double max = std::numeric_limits<double>::max();
+    const std::pair<double, double> operands[] = {
+        {1, 2}, {2, 2},     {3, 2},      {NaN, 2},     {2, NaN},
+        {1, 0}, {max, max}, {-max, max}, {max, 1e-10}, {-1, 0.5},
+    };
+    std::set<std::string> produced;
+    for (const Row& row : rows) {
+        RFixture f;
+        const int start = assemble(f.E, row.Steps, 1, 2);
+        RDecodedProgram program;
+        program.Decode(f.E, f.E.Groups[0].Code);
+        const QString line = QString::number(start) + u' ' + QString::fromStdString(row.Fused);
+        EXPECT_TRUE(DisassembleDecoded(program.Instructions()).contains(line))
+            << row.Fused << ": "
+            << DisassembleDecoded(program.Instructions()).join(u'|').toStdString();
+        produced.insert(row.Fused);
+
+        for (const auto& [a, b] : operands) {
+            auto build = [&](REquationEval& e) { assemble(e, row.Steps, a, b); };
+            const ROutcome unfused = RunOnce(build, false);
+            const ROutcome fused = RunOnce(build, true);
+            EXPECT_TRUE(fused == unfused)
+                << row.Fused << " with " << a << ", " << b
+                << "\nfused:   " << fused.Messages.join(u'|').toStdString() << " "
+                << fused.Fault.toStdString()
+                << "\nunfused: " << unfused.Messages.join(u'|').toStdString() << " "
+                << unfused.Fault.toStdString();
+        }
+    }
+    for (std::size_t i = OperationCount; i < ROpCount; ++i)
+        EXPECT_EQ(produced.count(NameOf(static_cast<ROp>(i))), 1U)
+            << "no entry makes " << NameOf(static_cast<ROp>(i));
+}
+
+// The operands that tell each comparison from its neighbours: equal ones tell < from <= and >
+// from >=, NaN tells < from "not >=". The unfused run is the reference of the table above, so
+// here each comparison, fused with its pushes and JUMPFALSE, takes the branch it should.
+TEST(DecodedProgram, FusedComparisonsTakeTheirOwnBranch) {
+    struct Row {
+        int Op;
+        bool Less, Equal, Greater, Unordered;
+    };
+    const Row rows[] = {
+        {Op::GT, false, false, true, false}, {Op::GE, false, true, true, false},
+        {Op::EQ, false, true, false, false}, {Op::LE, true, true, false, false},
+        {Op::LT, true, false, false, false}, {Op::NE, true, false, true, true},
+    };
+    for (const Row& row : rows) {
+        const std::pair<std::pair<double, double>, bool> cases[] = {{{1, 2}, row.Less},
+                                                                    {{2, 2}, row.Equal},
+                                                                    {{3, 2}, row.Greater},
+                                                                    {{NaN, 2}, row.Unordered},
+                                                                    {{2, NaN}, row.Unordered}};
+        for (const auto& [pair, holds] : cases) {
+            for (const bool fuse : {false, true}) {
+                // Y = 7 when the comparison holds, else Y keeps -3.
+                RFixture f;
+                f.E.FuseInstructions = fuse;
+                RByteCodeBuilder(f.E)
+                    .Push(pair.first)
+                    .Push(pair.second)
+                    .Bytes({row.Op})
+                    .WithOperand(Op::JUMPFALSE, 5)
+                    .Push(7)
+                    .Store(2);
+                ASSERT_EQ(f.E.Run(), 0);
+                EXPECT_EQ(f.E.Variables[1].Value, holds ? 7.0 : -3.0)
+                    << "opcode " << row.Op << " on " << pair.first << ", " << pair.second
+                    << (fuse ? " fused" : " unfused");
+            }
+        }
     }
 }
 
