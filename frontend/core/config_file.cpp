@@ -9,7 +9,8 @@ namespace {
 int IntegerSetting(const QString& path, int lineNumber, const QString& item) {
     const std::optional<int> value = ParseIntegerItem(item);
     if (!value) {
-        ThrowLineError(path, lineNumber, QStringLiteral("\"%1\" is not an integer").arg(item));
+        ThrowLineError(path, lineNumber,
+                       QStringLiteral("%1 is not an integer").arg(QuotedForMessage(item)));
     }
     return *value;
 }
@@ -40,10 +41,19 @@ void ParseConfigLines(const QString& path, const QStringList& lines, RConfig& co
         } else if (key == u"LOG") {
             integer = &loaded.DeleteLogAtStart;
         } else if (key != u"FORMAT") {
-            continue;
+            // Ignored, the line would be gone after the next save, and with it a setting whose
+            // key was damaged.
+            ThrowLineError(path, lineNumber,
+                           QStringLiteral("%1 is no setting").arg(QuotedForMessage(key)));
         }
         if (items.size() < 2) {
-            ThrowLineError(path, lineNumber, QStringLiteral("\"%1\" has no value").arg(key));
+            ThrowLineError(path, lineNumber,
+                           QStringLiteral("%1 has no value").arg(QuotedForMessage(key)));
+        }
+        if (items.size() > 2) {
+            // An unquoted format with a blank or a comma: read in part, it would be saved cut.
+            ThrowLineError(path, lineNumber,
+                           QStringLiteral("%1 has more than one value").arg(QuotedForMessage(key)));
         }
         if (integer) {
             *integer = IntegerSetting(path, lineNumber, items.at(1));
@@ -54,11 +64,15 @@ void ParseConfigLines(const QString& path, const QStringList& lines, RConfig& co
     config = loaded;
 }
 
+QStringList ConfigLines(const RConfig& config) {
+    return {
+        QStringLiteral("X,%1").arg(config.SavedLeft),
+        QStringLiteral("Y,%1").arg(config.SavedTop),
+        QStringLiteral("FORMAT,") + CommaItem(config.FormatString),
+        QStringLiteral("LOG,%1").arg(config.DeleteLogAtStart),
+    };
+}
+
 void SaveConfig(const QString& path, const RConfig& config) {
-    WriteTextFile(path, {
-                            QStringLiteral("X,%1").arg(config.SavedLeft),
-                            QStringLiteral("Y,%1").arg(config.SavedTop),
-                            QStringLiteral("FORMAT,") + CommaItem(config.FormatString),
-                            QStringLiteral("LOG,%1").arg(config.DeleteLogAtStart),
-                        });
+    WriteTextFile(path, ConfigLines(config));
 }

@@ -11,7 +11,8 @@ inline const QString LogAnswerPrefix = QStringLiteral("Answer: ");
 
 // Appends text and CR LF to the log, opening and closing the file for this one line so that the
 // log on disk is complete after every line. A file that is absent or empty gets the UTF-8 byte
-// order mark first. A log that cannot be opened loses the line without any message.
+// order mark first. A log that cannot be opened, or that is no regular file (a pipe, a device),
+// loses the line without any message and without waiting.
 void AppendLogLine(const QString& path, const QString& text);
 
 // Deletes the log; a missing file is no error.

@@ -3,16 +3,9 @@
 #include "compiler/lexer.h"
 #include "frontend/core/text_file.h"
 
-#include <algorithm>
-
 namespace {
 
 const QString EndLine = QStringLiteral("\\END");
-
-bool OnlyBlankLinesFrom(const QStringList& lines, qsizetype first) {
-    return std::all_of(lines.cbegin() + first, lines.cend(),
-                       [](const QString& line) { return TrimBlanks(line).isEmpty(); });
-}
 
 } // namespace
 
@@ -38,16 +31,22 @@ QString MacroNameOfLine(const QString& compactLine) {
     return u'$' + token;
 }
 
-RMacroList ParseMacroLines(const QStringList& lines) {
+RMacroList ParseMacroLines(const QString& path, const QStringList& lines) {
     RMacroList macros;
     qsizetype i = 0;
     while (i < lines.size()) {
-        if (OnlyBlankLinesFrom(lines, i)) {
-            break;
+        const QString& nameLine = lines.at(i);
+        ++i;
+        if (IsBlankLine(nameLine)) {
+            continue;
+        }
+        if (!nameLine.startsWith(u'\\')) {
+            ThrowLineError(path, static_cast<int>(i),
+                           QStringLiteral("%1 is no name line (a backslash and a name)")
+                               .arg(QuotedForMessage(nameLine)));
         }
         RMacro macro;
-        macro.Name = lines.at(i).mid(1);
-        ++i;
+        macro.Name = nameLine.mid(1);
         macro.Lines = ReadMacroBody(lines, i);
         macros.append(std::move(macro));
     }
@@ -69,15 +68,29 @@ QStringList ReadMacroBody(const QStringList& lines, qsizetype& at) {
 void LoadMacroFile(const QString& path, RMacroList& macros) {
     QStringList lines;
     ReadTextLines(path, lines);
-    macros = ParseMacroLines(lines);
+    macros = ParseMacroLines(path, lines);
 }
 
-void SaveMacroFile(const QString& path, const RMacroList& macros) {
+QStringList MacroFileLines(const RMacroList& macros) {
     QStringList lines;
     for (const RMacro& macro : macros) {
         lines.append(u'\\' + macro.Name);
-        lines.append(macro.Lines);
+        lines.append(StorableMacroLines(macro.Lines));
         lines.append(EndLine);
     }
-    WriteTextFile(path, lines);
+    return lines;
+}
+
+void SaveMacroFile(const QString& path, const RMacroList& macros) {
+    WriteTextFile(path, MacroFileLines(macros));
+}
+
+QStringList StorableMacroLines(const QStringList& lines) {
+    QStringList stored = lines;
+    for (QString& line : stored) {
+        if (line == EndLine) {
+            line.prepend(u' ');
+        }
+    }
+    return stored;
 }

@@ -8,6 +8,7 @@
 #include "frontend/core/text_file.h"
 #include "zt9_version.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -15,6 +16,23 @@
 namespace {
 
 constexpr int ValuesPerLine = 5;
+
+const QString VersionTag = QStringLiteral("<VERSION>");
+const QString VersionEndTag = QStringLiteral("</VERSION>");
+const QString VariableTag = QStringLiteral("<VAR>");
+const QString VariableEndTag = QStringLiteral("</VAR>");
+const QString ArrayTag = QStringLiteral("<ARRAY>");
+const QString ArrayEndTag = QStringLiteral("</ARRAY>");
+
+// A line, trimmed and upper-cased, in the form in which tags are compared.
+QString TagForm(const QString& line) {
+    return TrimBlanks(line).toUpper();
+}
+
+bool IsSectionTag(const QString& tag) {
+    return tag == VersionTag || tag == VersionEndTag || tag == VariableTag ||
+           tag == VariableEndTag || tag == ArrayTag || tag == ArrayEndTag;
+}
 
 // Hands out the lines of the file one by one and knows the number of the last one given.
 class RLineReader {
@@ -26,21 +44,36 @@ public:
     // The next line as it stands; call only when not AtEnd.
     const QString& Read() { return Lines.at(Next++); }
 
-    // The next line trimmed and upper-cased, the form in which tags are compared.
-    QString ReadTag() { return TrimBlanks(Read()).toUpper(); }
-
     [[noreturn]] void Fail(const QString& problem) const {
-        ThrowLineError(Path, static_cast<int>(Next), problem);
+        ThrowLineError(Path, static_cast<int>(std::max<qsizetype>(Next, 1)), problem);
     }
 
-    // The items of the line just read, which must hold a name and a second item.
+    // The next line of a section that closes with endTag: fails when the lines end first, or
+    // when the line is a tag of another section, which means that endTag was lost.
+    const QString& ReadInSection(const QString& endTag) {
+        if (AtEnd()) {
+            Fail(QStringLiteral("the file ends before %1").arg(endTag));
+        }
+        const QString& line = Read();
+        const QString tag = TagForm(line);
+        if (tag != endTag && IsSectionTag(tag)) {
+            Fail(QStringLiteral("%1 comes before %2").arg(tag, endTag));
+        }
+        return line;
+    }
+
+    // The items of the line just read, which must be a name and one more item.
     QStringList NameAndItem(const QString& line, const QString& missing) const {
         const QStringList items = SplitCommaText(line);
         if (items.isEmpty()) {
             Fail(QStringLiteral("the line is empty"));
         }
         if (items.size() < 2) {
-            Fail(QStringLiteral("\"%1\" %2").arg(items.at(0), missing));
+            Fail(QStringLiteral("%1 %2").arg(QuotedForMessage(items.at(0)), missing));
+        }
+        if (items.size() > 2) {
+            Fail(QStringLiteral("%1 is followed by more than one item")
+                     .arg(QuotedForMessage(items.at(0))));
         }
         return items;
     }
@@ -48,15 +81,16 @@ public:
     double Number(const QString& item) const {
         const std::optional<double> value = ParseNumberItem(item);
         if (!value) {
-            Fail(QStringLiteral("\"%1\" is not a number").arg(item));
+            Fail(QStringLiteral("%1 is not a number").arg(QuotedForMessage(item)));
         }
         return *value;
     }
 
-    int Integer(const QString& item) const {
+    int Count(const QString& item) const {
         const std::optional<int> value = ParseIntegerItem(item);
-        if (!value) {
-            Fail(QStringLiteral("\"%1\" is not an integer").arg(item));
+        if (!value || *value < 1) {
+            Fail(QStringLiteral("%1 is not an element count of 1 or more")
+                     .arg(QuotedForMessage(item)));
         }
         return *value;
     }
@@ -67,23 +101,43 @@ private:
     qsizetype Next = 0;
 };
 
-RSnapshot::Variable ReadVariable(const RLineReader& reader, const QString& line) {
-    const QStringList items = reader.NameAndItem(line, QStringLiteral("has no value"));
-    return {TrimBlanks(items.at(0)).toUpper(), reader.Number(items.at(1))};
+// Names are compared without regard to case, and the quotes of a quoted name keep it whole:
+// it is upper-cased but not trimmed, so that the name written is the name read.
+QString NameOf(const QString& item) {
+    return item.toUpper();
 }
 
-// Reads an array from its header line on; nothing when the lines end before its last value.
-std::optional<RSnapshot::Array> ReadArray(RLineReader& reader, const QString& header) {
+RSnapshot::Variable ReadVariable(const RLineReader& reader, const QString& line) {
+    const QStringList items = reader.NameAndItem(line, QStringLiteral("has no value"));
+    return {NameOf(items.at(0)), reader.Number(items.at(1))};
+}
+
+RSnapshot::Array ReadArray(RLineReader& reader, const QString& header) {
     const QStringList items = reader.NameAndItem(header, QStringLiteral("has no element count"));
-    RSnapshot::Array array{TrimBlanks(items.at(0)).toUpper(), reader.Integer(items.at(1)), {}};
-    const std::size_t count = array.Size > 0 ? static_cast<std::size_t>(array.Size) : 0;
+    RSnapshot::Array array{NameOf(items.at(0)), reader.Count(items.at(1)), {}};
+    const auto count = static_cast<std::size_t>(array.Size);
+    const QString name = QuotedForMessage(array.Name);
+    array.Values.reserve(std::min<std::size_t>(count, 1024));
     while (array.Values.size() < count) {
         if (reader.AtEnd()) {
-            return std::nullopt;
+            reader.Fail(QStringLiteral("the file ends after %1 of the %2 values of the array %3")
+                            .arg(array.Values.size())
+                            .arg(count)
+                            .arg(name));
         }
-        for (const QString& item : SplitCommaText(reader.Read())) {
+        const QString& line = reader.Read();
+        if (IsSectionTag(TagForm(line))) {
+            reader.Fail(QStringLiteral("%1 comes after %2 of the %3 values of the array %4")
+                            .arg(TagForm(line))
+                            .arg(array.Values.size())
+                            .arg(count)
+                            .arg(name));
+        }
+        for (const QString& item : SplitCommaText(line)) {
             if (array.Values.size() == count) {
-                break;
+                reader.Fail(QStringLiteral("the array %1 has more than its %2 values")
+                                .arg(name)
+                                .arg(count));
             }
             array.Values.push_back(reader.Number(item));
         }
@@ -98,10 +152,21 @@ void ReadUntaggedForm(RLineReader& reader, const QString& firstLine, RSnapshot& 
     }
 }
 
+// The version is the writer's and is written anew at every save: its line is read past. One
+// line at most, so that a lost closing tag cannot hide the lines after it.
+void ReadVersionSection(RLineReader& reader) {
+    int lineCount = 0;
+    while (TagForm(reader.ReadInSection(VersionEndTag)) != VersionEndTag) {
+        if (++lineCount > 1) {
+            reader.Fail(QStringLiteral("the version section holds more than one line"));
+        }
+    }
+}
+
 void ReadVariableSection(RLineReader& reader, RSnapshot& snapshot) {
-    while (!reader.AtEnd()) {
-        const QString& line = reader.Read();
-        if (TrimBlanks(line).toUpper() == u"</VAR>") {
+    for (;;) {
+        const QString& line = reader.ReadInSection(VariableEndTag);
+        if (TagForm(line) == VariableEndTag) {
             return;
         }
         snapshot.Variables.push_back(ReadVariable(reader, line));
@@ -109,24 +174,12 @@ void ReadVariableSection(RLineReader& reader, RSnapshot& snapshot) {
 }
 
 void ReadArraySection(RLineReader& reader, RSnapshot& snapshot) {
-    while (!reader.AtEnd()) {
-        const QString& line = reader.Read();
-        if (TrimBlanks(line).toUpper() == u"</ARRAY>") {
+    for (;;) {
+        const QString& line = reader.ReadInSection(ArrayEndTag);
+        if (TagForm(line) == ArrayEndTag) {
             return;
         }
-        std::optional<RSnapshot::Array> array = ReadArray(reader, line);
-        if (!array) {
-            return;
-        }
-        snapshot.Arrays.push_back(std::move(*array));
-    }
-}
-
-void SkipSection(RLineReader& reader) {
-    while (!reader.AtEnd()) {
-        if (reader.ReadTag().startsWith(u"</")) {
-            return;
-        }
+        snapshot.Arrays.push_back(ReadArray(reader, line));
     }
 }
 
@@ -138,22 +191,36 @@ RSnapshot ParseSnapshotLines(const QString& path, const QStringList& lines) {
     if (reader.AtEnd()) {
         return snapshot;
     }
-    QString current = reader.ReadTag();
-    if (!current.startsWith(u'<')) {
-        ReadUntaggedForm(reader, current, snapshot);
+    const QString& first = reader.Read();
+    if (!TagForm(first).startsWith(u'<')) {
+        ReadUntaggedForm(reader, TrimBlanks(first), snapshot);
         return snapshot;
     }
-    while (current != u"</>") {
-        if (current == u"<VAR>") {
+    for (const QString* line = &first;; line = &reader.Read()) {
+        const QString tag = TagForm(*line);
+        if (tag == VersionTag) {
+            ReadVersionSection(reader);
+        } else if (tag == VariableTag) {
             ReadVariableSection(reader, snapshot);
-        } else if (current == u"<ARRAY>") {
+        } else if (tag == ArrayTag) {
             ReadArraySection(reader, snapshot);
-        } else {
-            SkipSection(reader);
+        } else if (!IsBlankLine(*line)) {
+            // Skipped, an unknown section or a stray line would take its lines out of the
+            // file at the next save.
+            if (tag.startsWith(QStringLiteral("</"))) {
+                reader.Fail(QStringLiteral("%1 closes no section").arg(QuotedForMessage(tag)));
+            }
+            if (tag.startsWith(u'<')) {
+                reader.Fail(
+                    QStringLiteral("%1 is no section of this file").arg(QuotedForMessage(tag)));
+            }
+            reader.Fail(
+                QStringLiteral("%1 stands outside the sections").arg(QuotedForMessage(*line)));
         }
-        current = reader.AtEnd() ? QStringLiteral("</>") : reader.ReadTag();
+        if (reader.AtEnd()) {
+            return snapshot;
+        }
     }
-    return snapshot;
 }
 
 void LoadSnapshot(const QString& path, REquationEval& evaluator) {

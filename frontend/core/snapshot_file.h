@@ -22,13 +22,18 @@ struct RSnapshot {
 };
 
 // Reads the lines of SNAPSHOT.DAT, in the tagged form or the untagged form of variables only.
-// Names come out trimmed and upper-cased. Raises RDataFileError naming path, the line and
-// the fault for a value that is no number, a count that is no integer, and a variable or
-// array header line with fewer than two items.
-//
-// Reading stops at the end of the lines wherever it is: the variables and whole arrays read
-// until then count, an array whose values were cut short does not. Values on a data line
-// beyond the array's count are ignored.
+// Names come out upper-cased (a quoted name keeps its blanks). Nothing of the file is passed
+// over but the version line and blank lines, so that no data is lost without a word before the
+// next save writes the file anew: RDataFileError, naming path, the line and the fault, is
+// raised for
+// - a value that is no finite number, or a count that is no integer of 1 or more;
+// - a variable or array header line that is not exactly a name and one more item;
+// - an array with fewer or more values than its count;
+// - a section that the file ends in, or that another section's tag breaks into (its closing
+//   tag lost), or a version section of more than one line;
+// - a section other than VERSION, VAR and ARRAY, a closing tag that closes nothing, or any
+//   other line outside the sections.
+// A name that occurs twice is kept twice; the evaluator keeps the first.
 RSnapshot ParseSnapshotLines(const QString& path, const QStringList& lines);
 
 // Adds the variables and arrays of the file to the evaluator's current group; a missing or

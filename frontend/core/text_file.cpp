@@ -2,10 +2,143 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QScopeGuard>
+#include <QStringDecoder>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 const QByteArray ByteOrderMark("\xEF\xBB\xBF");
+
+// Characters of a damaged item shown in an error message.
+constexpr qsizetype MaxQuotedChars = 40;
+
+// Calls take(line) for each line of bytes, as SplitTextLines cuts them. CR and LF never occur
+// inside a multi-byte UTF-8 sequence, so cutting before decoding is safe.
+template <typename Take>
+void ForEachByteLine(const QByteArray& bytes, Take take) {
+    const QByteArrayView all = bytes.startsWith(ByteOrderMark)
+                                   ? QByteArrayView(bytes).sliced(ByteOrderMark.size())
+                                   : QByteArrayView(bytes);
+    const qsizetype length = all.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < length; ++i) {
+        const char c = all.at(i);
+        if (c != '\r' && c != '\n') {
+            continue;
+        }
+        take(all.sliced(start, i - start));
+        if (c == '\r' && i + 1 < length && all.at(i + 1) == '\n') {
+            ++i;
+        }
+        start = i + 1;
+    }
+    if (start < length) {
+        take(all.sliced(start));
+    }
+}
+
+[[noreturn]] void ThrowReadError(const QString& path, const QString& problem) {
+    throw RDataFileError(QStringLiteral("Cannot read \"%1\": %2").arg(path, problem));
+}
+
+QString ErrnoText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Reads the whole file into bytes; false when there is no such file.
+bool ReadDataFileBytes(const QString& path, QByteArray& bytes) {
+    const QByteArray native = QFile::encodeName(path);
+    int fd = -1;
+    do {
+        // Without blocking: opening a pipe for reading would wait for a writer.
+        fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const int error = errno;
+        // A dangling link, or a link that leads round in a circle, holds no file either.
+        if (error == ENOENT || error == ENOTDIR || error == ELOOP) {
+            return false;
+        }
+        ThrowReadError(path, ErrnoText(error));
+    }
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        ThrowReadError(path, ErrnoText(errno));
+    }
+    if (S_ISDIR(status.st_mode)) {
+        ThrowReadError(path, QStringLiteral("it is a folder, not a file"));
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ThrowReadError(path, QStringLiteral("it is not a regular file"));
+    }
+    const QString tooLarge =
+        QStringLiteral("it is larger than %1 MB").arg(MaxDataFileBytes / (1024 * 1024));
+    if (status.st_size > MaxDataFileBytes) {
+        ThrowReadError(path, tooLarge);
+    }
+
+    // One byte more than the size, to see whether the file grew meanwhile; some regular files
+    // (those of /proc) report no size at all.
+    bytes.resize(std::max<qsizetype>(static_cast<qsizetype>(status.st_size) + 1, 4096));
+    qsizetype got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (got > MaxDataFileBytes) {
+                ThrowReadError(path, tooLarge);
+            }
+            bytes.resize(std::min<qsizetype>(got * 2, MaxDataFileBytes + 1));
+        }
+        const ssize_t count =
+            ::read(fd, bytes.data() + got, static_cast<size_t>(bytes.size() - got));
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ThrowReadError(path, ErrnoText(errno));
+        }
+        if (count == 0) {
+            break;
+        }
+        got += count;
+    }
+    if (got > MaxDataFileBytes) {
+        ThrowReadError(path, tooLarge);
+    }
+    bytes.truncate(got);
+    return true;
+}
+
+bool EndsLine(QChar c) {
+    return c == u'\r' || c == u'\n';
+}
+
+// Whether text[i] is half of a surrogate pair without its other half.
+bool IsLoneSurrogate(const QString& text, qsizetype i) {
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate()) {
+        return i + 1 >= text.size() || !text.at(i + 1).isLowSurrogate();
+    }
+    if (c.isLowSurrogate()) {
+        return i == 0 || !text.at(i - 1).isHighSurrogate();
+    }
+    return false;
+}
+
+// Decodes one line at a time. Stateless, so that a sequence cut short by the end of a line
+// counts as an error; and a mark at the start of a line is a character of the line: only the
+// file's first one is skipped, before the lines are cut.
+QStringDecoder LineDecoder() {
+    return QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                    QStringDecoder::Flag::ConvertInitialBom);
+}
 
 } // namespace
 
@@ -16,54 +149,78 @@ void ThrowLineError(const QString& path, int lineNumber, const QString& problem)
     throw RDataFileError(QStringLiteral("%1 line %2: %3").arg(path).arg(lineNumber).arg(problem));
 }
 
-QStringList SplitTextLines(const QByteArray& bytes) {
-    const QString text = QString::fromUtf8(
-        bytes.startsWith(ByteOrderMark) ? bytes.sliced(ByteOrderMark.size()) : bytes);
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype length = text.size();
-    for (qsizetype i = 0; i < length; ++i) {
+QString QuotedForMessage(const QString& text) {
+    qsizetype end = std::min(text.size(), MaxQuotedChars);
+    // A pair cut in two would print as a stray character.
+    if (end < text.size() && end > 0 && text.at(end - 1).isHighSurrogate()) {
+        --end;
+    }
+    QString quoted(u'"');
+    for (qsizetype i = 0; i < end; ++i) {
         const QChar c = text.at(i);
-        if (c != u'\r' && c != u'\n') {
-            continue;
-        }
-        lines.append(text.sliced(start, i - start));
-        if (c == u'\r' && i + 1 < length && text.at(i + 1) == u'\n') {
-            ++i;
-        }
-        start = i + 1;
+        const bool control = c.unicode() < u' ' || c.unicode() == 0x7F;
+        quoted += control || IsLoneSurrogate(text, i) ? QChar(QChar::ReplacementCharacter) : c;
     }
-    if (start < length) {
-        lines.append(text.sliced(start));
+    quoted += u'"';
+    if (end < text.size()) {
+        quoted += QStringLiteral("...");
     }
+    return quoted;
+}
+
+QStringList SplitTextLines(const QByteArray& bytes) {
+    QStringList lines;
+    QStringDecoder decoder = LineDecoder();
+    ForEachByteLine(bytes, [&](QByteArrayView line) { lines.append(decoder.decode(line)); });
     return lines;
+}
+
+QStringList DecodeDataLines(const QString& path, const QByteArray& bytes) {
+    QStringList lines;
+    QStringDecoder decoder = LineDecoder();
+    ForEachByteLine(bytes, [&](QByteArrayView line) {
+        lines.append(decoder.decode(line));
+        if (decoder.hasError()) {
+            ThrowLineError(path, static_cast<int>(lines.size()),
+                           QStringLiteral("the line is not UTF-8 text"));
+        }
+    });
+    return lines;
+}
+
+QByteArray EncodeDataLines(const QStringList& lines) {
+    QByteArray bytes = ByteOrderMark;
+    for (const QString& line : lines) {
+        const bool sound = std::none_of(line.begin(), line.end(),
+                                        [](QChar c) { return EndsLine(c) || c.isSurrogate(); });
+        if (sound) {
+            bytes += line.toUtf8();
+        } else {
+            QString written = line;
+            for (qsizetype i = 0; i < written.size(); ++i) {
+                if (EndsLine(line.at(i)) || IsLoneSurrogate(line, i)) {
+                    written[i] = u'*';
+                }
+            }
+            bytes += written.toUtf8();
+        }
+        bytes += "\r\n";
+    }
+    return bytes;
 }
 
 bool ReadTextLines(const QString& path, QStringList& lines) {
     lines.clear();
-    QFile file(path);
-    if (!file.exists()) {
+    QByteArray bytes;
+    if (!ReadDataFileBytes(path, bytes)) {
         return false;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw RDataFileError(
-            QStringLiteral("Cannot read \"%1\": %2").arg(path, file.errorString()));
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw RDataFileError(
-            QStringLiteral("Cannot read \"%1\": %2").arg(path, file.errorString()));
-    }
-    lines = SplitTextLines(bytes);
+    lines = DecodeDataLines(path, bytes);
     return true;
 }
 
 void WriteTextFile(const QString& path, const QStringList& lines) {
-    QByteArray bytes = ByteOrderMark;
-    for (const QString& line : lines) {
-        bytes += line.toUtf8();
-        bytes += "\r\n";
-    }
+    const QByteArray bytes = EncodeDataLines(lines);
     // Unbuffered, so that a short write (disk full, size limit) shows in the count written:
     // through the buffer, QSaveFile would commit a truncated file and report success.
     QSaveFile file(path);
@@ -85,4 +242,8 @@ QString TrimBlanks(const QString& text) {
         --last;
     }
     return text.sliced(first, last - first);
+}
+
+bool IsBlankLine(const QString& line) {
+    return std::all_of(line.begin(), line.end(), [](QChar c) { return c == u' ' || c == u'\t'; });
 }

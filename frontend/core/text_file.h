@@ -18,18 +18,41 @@ public:
 // Raises the error for a malformed line: "<path> line <n>: <problem>".
 [[noreturn]] void ThrowLineError(const QString& path, int lineNumber, const QString& problem);
 
+// text in double quotes for an error message. A long text is cut after a few dozen characters
+// and marked so ("..." after the closing quote), so that a huge damaged item neither floods
+// the message nor takes long to show; control characters show as U+FFFD.
+QString QuotedForMessage(const QString& text);
+
+// No data file is read beyond this size: several times the largest real one (a snapshot with
+// two arrays of a million elements is 46 MB), small enough to stay clear of memory limits.
+inline constexpr qint64 MaxDataFileBytes = 256 * 1024 * 1024;
+
 // Cuts decoded file bytes into lines: a leading UTF-8 byte order mark is skipped, and a line
-// ends at CR LF, LF or CR alone. A break at the very end adds no empty last line.
+// ends at CR LF, LF or CR alone. A break at the very end adds no empty last line. Bytes that
+// are not UTF-8 become U+FFFD: for text that has been checked already, or shown only.
 QStringList SplitTextLines(const QByteArray& bytes);
 
-// Reads a whole UTF-8 text file as lines. Returns false, with no lines, when the file does not
-// exist; a file that exists but cannot be read raises RDataFileError, so that a caller never
-// mistakes unreadable data for none and later saves an empty file over it.
+// The lines of a data file, cut as SplitTextLines cuts them. Bytes that are not UTF-8 raise
+// RDataFileError naming path and the line that holds them: read with replacement characters,
+// the text would be saved back changed.
+QStringList DecodeDataLines(const QString& path, const QByteArray& bytes);
+
+// The bytes of a data file: the byte order mark, then each line followed by CR LF. A character
+// that would end a line where none ends (CR, LF) or that has no UTF-8 form (half of a surrogate
+// pair) is written as "*", as pasting stores a character the display cannot draw, so that the
+// file reads back line for line.
+QByteArray EncodeDataLines(const QStringList& lines);
+
+// Reads a data file as lines. Returns false, with no lines, when the file does not exist (a
+// dangling link included). Raises RDataFileError, so that a caller never mistakes unreadable
+// data for none and later saves an empty file over it, when the file cannot be read, is no
+// regular file (a pipe or a device would block the start or never end), is larger than
+// MaxDataFileBytes, or is not UTF-8.
 bool ReadTextLines(const QString& path, QStringList& lines);
 
-// Writes lines as a UTF-8 file with the byte order mark, each line followed by CR LF. The new
-// file replaces the old one only once it is complete on disk, so a crash or a full disk leaves
-// the previous file in place. Raises RDataFileError when the file cannot be written.
+// Writes lines as EncodeDataLines gives them. The new file replaces the old one only once it is
+// complete on disk, so a crash or a full disk leaves the previous file in place. Raises
+// RDataFileError when the file cannot be written.
 void WriteTextFile(const QString& path, const QStringList& lines);
 
 // The characters that trimming and comma splitting treat as blanks: every code unit up to and
@@ -40,3 +63,8 @@ inline bool IsBlankChar(QChar c) {
 
 // The text without blanks (in the sense of IsBlankChar) at either end.
 QString TrimBlanks(const QString& text);
+
+// Whether a line is empty or holds only spaces and tabs: a line a reader may pass over. Other
+// control characters do not count, so that a file whose tail was overwritten with NUL bytes is
+// reported rather than read as ending early.
+bool IsBlankLine(const QString& line);

@@ -52,6 +52,13 @@ const QString DefCaption = QStringLiteral("DEF");
 const QString ClearCaption = QStringLiteral("clear");
 const QString ResetCaption = QStringLiteral("reset");
 
+// A typed character as the display keeps it. A line break inside a line (Ctrl+J) would split
+// the line when the macro file is read back: it is kept as "*", as paste keeps a character the
+// display cannot draw.
+QChar TypedChar(QChar ch) {
+    return ch == u'\n' || ch == u'\r' ? QChar(u'*') : ch.toUpper();
+}
+
 } // namespace
 
 TCalcForm::TCalcForm(const QString& dataFolder, QWidget* owner)
@@ -317,7 +324,7 @@ void TCalcForm::FormKeyPress(QChar ch) {
         else
             CalculateLine();
     } else {
-        Display->InsertChar(ch.toUpper());
+        Display->InsertChar(TypedChar(ch));
     }
 }
 
@@ -464,7 +471,7 @@ void TCalcForm::StoreEditedMacro() {
     if (TrimBlanks(text).isEmpty())
         State.Macros.removeAt(index);
     else
-        State.Macros[index].Lines = Display->Lines;
+        State.Macros[index].Lines = StorableMacroLines(Display->Lines);
     MacrosModified = true;
 }
 

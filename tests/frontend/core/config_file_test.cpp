@@ -53,7 +53,7 @@ TEST_F(ConfigFileTest, AFileWithOnlyAFormatLeavesTheDefaults) {
 }
 
 TEST_F(ConfigFileTest, KeysComeInAnyCaseAndOrderAndTheLastOneWins) {
-    const RConfig config = Load("\xEF\xBB\xBF log , 0\r  x ,7\ry,8\rOther,zz\rX,9\rFormat,%e\r");
+    const RConfig config = Load("\xEF\xBB\xBF log , 0\r  x ,7\ry,8\rX,9\rFormat,%e\r");
     EXPECT_EQ(config.SavedLeft, 9);
     EXPECT_EQ(config.SavedTop, 8);
     EXPECT_EQ(config.FormatString, QStringLiteral("%e"));
@@ -89,9 +89,7 @@ TEST_F(ConfigFileTest, FormatsRoundTripQuotedOnlyWhenTheReaderWouldCutThem) {
     }
 }
 
-TEST_F(ConfigFileTest, AnUnquotedFormatIsCutAtABlankOrComma) {
-    EXPECT_EQ(Load("FORMAT,%.3f m\n").FormatString, QStringLiteral("%.3f"));
-    EXPECT_EQ(Load("FORMAT,%.2f,kg\n").FormatString, QStringLiteral("%.2f"));
+TEST_F(ConfigFileTest, AQuotedFormatKeepsItsBlanksCommasAndQuotes) {
     EXPECT_EQ(Load("FORMAT,\"%.3f m, \"\"x\"\"\"\n").FormatString, QStringLiteral("%.3f m, \"x\""));
 }
 
@@ -110,6 +108,8 @@ TEST_F(ConfigFileTest, AMalformedFileRaisesAnErrorAndChangesNothing) {
         {"X,1\nlog\n", "CONFIG.DAT line 2: \"LOG\" has no value"},
         {"FORMAT\n", "CONFIG.DAT line 1: \"FORMAT\" has no value"},
         {"FORMAT, \n", "CONFIG.DAT line 1: \"FORMAT\" has no value"},
+        {"X,1\nOther,zz\n", "CONFIG.DAT line 2: \"OTHER\" is no setting"},
+        {"FORMAT,%.3f m\n", "CONFIG.DAT line 1: \"FORMAT\" has more than one value"},
     };
     for (const Row& row : rows) {
         WriteBytes(Path, row.Bytes);

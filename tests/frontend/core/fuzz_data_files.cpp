@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes to the readers of SNAPSHOT.DAT, MACRO.DAT and CONFIG.DAT, and arbitrary
 // text as a user answer format. The first byte picks the reader. Beyond not crashing, each
-// reader must give results that keep their own invariants.
+// reader must give results that keep their own invariants, or an error that names the file and
+// a line; and what a reader accepts must come back the same through its writer and reader.
 
+#include "engine/equation_eval.h"
 #include "frontend/core/answer_format.h"
 #include "frontend/core/comma_split.h"
 #include "frontend/core/config_file.h"
@@ -12,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -21,36 +24,102 @@ void Require(bool condition) {
     }
 }
 
-void FuzzSnapshot(const QStringList& lines) {
+// The lines of a file's bytes, or none when the bytes are not UTF-8.
+std::optional<QStringList> DecodedLines(const QString& path, const QByteArray& bytes) {
     try {
-        const RSnapshot snapshot = ParseSnapshotLines(QStringLiteral("SNAPSHOT.DAT"), lines);
-        for (const RSnapshot::Variable& variable : snapshot.Variables) {
-            Require(std::isfinite(variable.Value));
-        }
-        for (const RSnapshot::Array& array : snapshot.Arrays) {
-            Require(array.Values.size() == static_cast<std::size_t>(std::max(array.Size, 0)));
-        }
+        return DecodeDataLines(path, bytes);
     } catch (const RDataFileError& error) {
-        Require(error.Message().startsWith(QStringLiteral("SNAPSHOT.DAT line ")));
+        Require(error.Message().startsWith(path + QStringLiteral(" line ")));
+        return std::nullopt;
     }
 }
 
-void FuzzMacros(const QStringList& lines) {
-    const RMacroList macros = ParseMacroLines(lines);
+// lines as the file on disk would give them back.
+QStringList WrittenAndRead(const QStringList& lines) {
+    return DecodeDataLines(QStringLiteral("written"), EncodeDataLines(lines));
+}
+
+// The lines SaveSnapshot writes after loading snapshot.
+QStringList SavedLines(const RSnapshot& snapshot) {
+    REquationEval evaluator(1);
+    int index = 0;
+    for (const RSnapshot::Variable& variable : snapshot.Variables) {
+        evaluator.DefineVariable(variable.Name, variable.Value, index);
+    }
+    for (const RSnapshot::Array& array : snapshot.Arrays) {
+        evaluator.DefineArray(array.Name, array.Size, array.Values.data());
+    }
+    return SnapshotLines(evaluator);
+}
+
+void FuzzSnapshot(const QByteArray& bytes) {
+    const QString path = QStringLiteral("SNAPSHOT.DAT");
+    const std::optional<QStringList> lines = DecodedLines(path, bytes);
+    if (!lines) {
+        return;
+    }
+    RSnapshot snapshot;
+    try {
+        snapshot = ParseSnapshotLines(path, *lines);
+    } catch (const RDataFileError& error) {
+        Require(error.Message().startsWith(path + QStringLiteral(" line ")));
+        Require(error.Message().size() < 400);
+        return;
+    }
+    for (const RSnapshot::Variable& variable : snapshot.Variables) {
+        Require(std::isfinite(variable.Value));
+    }
+    for (const RSnapshot::Array& array : snapshot.Arrays) {
+        Require(array.Size >= 1);
+        Require(array.Values.size() == static_cast<std::size_t>(array.Size));
+    }
+    // Saved, read and saved again, the file reads the same.
+    const QStringList saved = SavedLines(snapshot);
+    const QStringList savedAgain = SavedLines(ParseSnapshotLines(path, WrittenAndRead(saved)));
+    Require(savedAgain == saved);
+}
+
+void FuzzMacros(const QByteArray& bytes) {
+    const QString path = QStringLiteral("MACRO.DAT");
+    const std::optional<QStringList> lines = DecodedLines(path, bytes);
+    if (!lines) {
+        return;
+    }
+    RMacroList macros;
+    try {
+        macros = ParseMacroLines(path, *lines);
+    } catch (const RDataFileError& error) {
+        Require(error.Message().startsWith(path + QStringLiteral(" line ")));
+        Require(error.Message().size() < 400);
+        return;
+    }
     qsizetype used = 0;
     for (const RMacro& macro : macros) {
         used += 1 + macro.Lines.size();
     }
-    Require(used <= lines.size());
+    Require(used <= lines->size());
+    Require(ParseMacroLines(path, WrittenAndRead(MacroFileLines(macros))) == macros);
 }
 
-void FuzzConfig(const QStringList& lines) {
+void FuzzConfig(const QByteArray& bytes) {
+    const QString path = QStringLiteral("CONFIG.DAT");
+    const std::optional<QStringList> lines = DecodedLines(path, bytes);
+    if (!lines) {
+        return;
+    }
     RConfig config;
     try {
-        ParseConfigLines(QStringLiteral("CONFIG.DAT"), lines, config);
+        ParseConfigLines(path, *lines, config);
     } catch (const RDataFileError& error) {
-        Require(error.Message().startsWith(QStringLiteral("CONFIG.DAT line ")));
+        Require(error.Message().startsWith(path + QStringLiteral(" line ")));
+        Require(error.Message().size() < 400);
+        return;
     }
+    RConfig back;
+    ParseConfigLines(path, WrittenAndRead(ConfigLines(config)), back);
+    Require(back.SavedLeft == config.SavedLeft && back.SavedTop == config.SavedTop &&
+            back.FormatString == config.FormatString &&
+            back.DeleteLogAtStart == config.DeleteLogAtStart);
 }
 
 void FuzzAnswerFormat(const QByteArray& bytes) {
@@ -76,13 +145,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                            static_cast<qsizetype>(size - 1));
     switch (data[0] % 4) {
     case 0:
-        FuzzSnapshot(SplitTextLines(bytes));
+        FuzzSnapshot(bytes);
         break;
     case 1:
-        FuzzMacros(SplitTextLines(bytes));
+        FuzzMacros(bytes);
         break;
     case 2:
-        FuzzConfig(SplitTextLines(bytes));
+        FuzzConfig(bytes);
         break;
     default:
         FuzzAnswerFormat(bytes);

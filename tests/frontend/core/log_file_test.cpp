@@ -4,7 +4,11 @@
 #include "frontend/core/log_file.h"
 #include "frontend/core/macro_store.h"
 
+#include <QFileInfo>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -49,10 +53,28 @@ TEST_F(LogFileTest, TheMarkStartsAnAbsentOrEmptyFileOnly) {
     EXPECT_EQ(ReadBytes(path), QByteArray("old run\r\nnext run\r\n"));
 }
 
+// No log stops anything: a pipe in its place, which no one reads, would block the start for
+// good, and a device is no log either.
 TEST_F(LogFileTest, ALogThatCannotBeOpenedLosesTheLineQuietly) {
-    const QString path = PathOf("missing/ZT.LOG");
-    AppendLogLine(path, QStringLiteral("lost"));
-    EXPECT_FALSE(QFile::exists(path));
+    const QString missing = PathOf("missing/ZT.LOG");
+    AppendLogLine(missing, QStringLiteral("lost"));
+    EXPECT_FALSE(QFile::exists(missing));
+
+    const QString pipe = PathOf("ZT.LOG");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe), 0600), 0);
+    AppendLogLine(pipe, QStringLiteral("lost"));
+    // A reader on the pipe lets the open succeed; the line is still not written to a pipe.
+    const int reader = ::open(QFile::encodeName(pipe), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    AppendLogLine(pipe, QStringLiteral("lost"));
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0);
+    ::close(reader);
+
+    const QString device = PathOf("DEVICE.LOG");
+    ASSERT_TRUE(QFile::link("/dev/null", device));
+    AppendLogLine(device, QStringLiteral("lost"));
+    EXPECT_TRUE(QFileInfo(device).isSymLink());
 }
 
 TEST_F(LogFileTest, DeletingAMissingLogIsNoError) {

@@ -52,13 +52,15 @@ TEST_F(MacroStoreTest, ReadsEveryLineEndAndNoMark) {
     EXPECT_EQ(Load("\\$A\n1\r2\r\n\\END\r\\$B\n3\n\\END"), expected);
 }
 
-// Lines are stored without escaping, so a macro line that reads "\END" ends its macro early
-// and what follows becomes the next macro.
-TEST_F(MacroStoreTest, AnEndLineInsideAMacroSplitsIt) {
-    SaveMacroFile(Path, {{QStringLiteral("$M"), {"A=1", "\\END", "$N", "B=2"}}});
+// Lines are stored without escaping, so a macro line that reads "\END" would end its macro
+// early; it is stored with a blank in front, which the compiler removes.
+TEST_F(MacroStoreTest, AnEndLineInsideAMacroIsStoredWithABlankInFront) {
+    const QStringList typed = {"A=1", "\\END", "$N", "B=2"};
+    EXPECT_EQ(StorableMacroLines(typed), QStringList({"A=1", " \\END", "$N", "B=2"}));
+    SaveMacroFile(Path, {{QStringLiteral("$M"), typed}});
     RMacroList back;
     LoadMacroFile(Path, back);
-    const RMacroList expected = {{QStringLiteral("$M"), {"A=1"}}, {QStringLiteral("N"), {"B=2"}}};
+    const RMacroList expected = {{QStringLiteral("$M"), StorableMacroLines(typed)}};
     EXPECT_EQ(back, expected);
 }
 
@@ -67,10 +69,10 @@ TEST_F(MacroStoreTest, TheEndLineMatchesExactly) {
     EXPECT_EQ(Load("\\$A\r\n\\end\r\n \\END\r\n\\END \r\n\\END\r\n"), expected);
 }
 
-TEST_F(MacroStoreTest, TheFirstCharacterOfANameLineIsDroppedWhateverItIs) {
+TEST_F(MacroStoreTest, NameLinesLoseTheirBackslashAndNamesMayRepeat) {
     const RMacroList expected = {
         {QStringLiteral("AB"), {"1"}}, {QStringLiteral("$A"), {}}, {QStringLiteral("$A"), {"2"}}};
-    const RMacroList macros = Load("$AB\n1\n\\END\n/$A\n\\END\n\\$A\n2\n\\END\n");
+    const RMacroList macros = Load("\\AB\n1\n\\END\n\\$A\n\\END\n\\$A\n2\n\\END\n");
     EXPECT_EQ(macros, expected);
     EXPECT_EQ(FindMacro(macros, QStringLiteral("$A")), 1) << "the first of two wins";
 }
@@ -82,9 +84,9 @@ TEST_F(MacroStoreTest, AFileEndingInsideAMacroKeepsWhatWasRead) {
     EXPECT_EQ(Load("\\$C\r\n"), nameOnly);
 }
 
-TEST_F(MacroStoreTest, BlankLinesAfterTheLastMacroAreNoMacro) {
-    const RMacroList expected = {{QStringLiteral("$A"), {"1"}}};
-    EXPECT_EQ(Load("\\$A\r\n1\r\n\\END\r\n\r\n  \r\n\r\n"), expected);
+TEST_F(MacroStoreTest, BlankLinesBetweenAndAfterTheMacrosAreNoMacro) {
+    const RMacroList expected = {{QStringLiteral("$A"), {"1"}}, {QStringLiteral("$B"), {}}};
+    EXPECT_EQ(Load("\r\n\\$A\r\n1\r\n\\END\r\n \t\r\n\\$B\r\n\\END\r\n\r\n  \r\n\r\n"), expected);
 }
 
 TEST_F(MacroStoreTest, AnUnreadableFileRaisesAnErrorAndKeepsTheList) {

@@ -248,25 +248,21 @@ TEST_F(SnapshotFileTest, ReadsTheUntaggedForm) {
     EXPECT_EQ(variables[2].Value, -3.0);
 }
 
-TEST_F(SnapshotFileTest, ReadsPastAnyVersionAndSkipsOtherSections) {
-    Load(" <version> \r\nwhatever, at all\r\n</VERSION>\r\n<NOTES>\r\nA,not a number\r\n"
-         "</NOTES>\r\n<var>\r\nA,1\r\na,2\r\n  </var>  \r\nstray line\r\n<VAR>\r\nB,3\r\n"
-         "</x>\r\n<ARRAY>\r\nR,2\r\n1,2\r\n</ARRAY>\r\n");
-    const auto variables = VariablesOf(Evaluator);
-    ASSERT_EQ(variables.size(), 1u) << "the stray line swallows lines up to the next closing tag";
-    EXPECT_EQ(variables[0].Name, QStringLiteral("A"));
-    EXPECT_EQ(variables[0].Value, 1.0) << "a repeated name keeps its first value";
-    ASSERT_EQ(ArraysOf(Evaluator).size(), 1u);
-    EXPECT_EQ(ArraysOf(Evaluator)[0].Values, (std::vector<double>{1, 2}));
-}
-
-// Only the first two items count: a value written with a decimal comma is cut at it.
-TEST_F(SnapshotFileTest, ItemsAfterTheValueAreIgnored) {
-    Load("<VAR>\r\nA,1,5\r\nB,2,anything\r\n</VAR>\r\n");
+TEST_F(SnapshotFileTest, ReadsPastAnyVersionAndBlankLinesBetweenSections) {
+    Load(" <version> \r\nwhatever, at all\r\n</VERSION>\r\n\r\n<var>\r\nA,1\r\na,2\r\n  </var>  "
+         "\r\n \t \r\n<VAR>\r\nB,3\r\n</VAR>\r\n<ARRAY>\r\nR,2\r\n1,2\r\n</ARRAY>\r\n\r\n");
     const auto variables = VariablesOf(Evaluator);
     ASSERT_EQ(variables.size(), 2u);
-    EXPECT_EQ(variables[0].Value, 1.0);
-    EXPECT_EQ(variables[1].Value, 2.0);
+    EXPECT_EQ(variables[0].Name, QStringLiteral("A"));
+    EXPECT_EQ(variables[0].Value, 1.0) << "a repeated name keeps its first value";
+    EXPECT_EQ(variables[1].Name, QStringLiteral("B")) << "a second section adds to the first";
+    ASSERT_EQ(ArraysOf(Evaluator).size(), 1u);
+    EXPECT_EQ(ArraysOf(Evaluator)[0].Values, (std::vector<double>{1, 2}));
+
+    REquationEval noVersion(1);
+    WriteBytes(Path, "<VERSION>\r\n</VERSION>\r\n<VAR>\r\nC,4\r\n</VAR>\r\n");
+    LoadSnapshot(Path, noVersion);
+    EXPECT_EQ(VariablesOf(noVersion).size(), 1u);
 }
 
 TEST_F(SnapshotFileTest, AMissingOrEmptyFileAddsNothing) {
@@ -278,30 +274,13 @@ TEST_F(SnapshotFileTest, AMissingOrEmptyFileAddsNothing) {
 }
 
 TEST_F(SnapshotFileTest, ArraysTakeTheirCountOfValuesWhateverTheLines) {
-    Load("<ARRAY>\r\nA,3\r\n1\r\n\r\n2, 3\r\nB,2\r\n4,5,6,oops\r\nC,0\r\nD,1\r\n7\r\n</ARRAY>\r\n");
+    Load("<ARRAY>\r\nA,3\r\n1\r\n\r\n2, 3\r\nB,2\r\n4,5\r\nD,1\r\n7\r\n</ARRAY>\r\n");
     const auto arrays = ArraysOf(Evaluator);
-    ASSERT_EQ(arrays.size(), 3u) << "C of size 0 is not created";
+    ASSERT_EQ(arrays.size(), 3u);
     EXPECT_EQ(arrays[0].Values, (std::vector<double>{1, 2, 3}));
-    EXPECT_EQ(arrays[1].Values, (std::vector<double>{4, 5})) << "surplus values are ignored";
+    EXPECT_EQ(arrays[1].Values, (std::vector<double>{4, 5}));
     EXPECT_EQ(arrays[2].Name, QStringLiteral("D"));
     EXPECT_EQ(arrays[2].Values, std::vector<double>{7});
-}
-
-TEST_F(SnapshotFileTest, AFileEndingInsideASectionKeepsWhatIsComplete) {
-    Load("<VAR>\r\nA,1\r\nB,2\r\n");
-    EXPECT_EQ(VariablesOf(Evaluator).size(), 2u);
-
-    REquationEval other(1);
-    WriteBytes(Path, "<VAR>\r\n</VAR>\r\n<ARRAY>\r\nFULL,2\r\n1,2\r\nCUT,6\r\n1,2,3,4,5\r\n");
-    LoadSnapshot(Path, other);
-    const auto arrays = ArraysOf(other);
-    ASSERT_EQ(arrays.size(), 1u);
-    EXPECT_EQ(arrays[0].Name, QStringLiteral("FULL"));
-
-    REquationEval skipped(1);
-    WriteBytes(Path, "<VERSION>\r\n01000000\r\n");
-    LoadSnapshot(Path, skipped);
-    EXPECT_TRUE(VariablesOf(skipped).empty());
 }
 
 TEST_F(SnapshotFileTest, AMalformedFileRaisesAnErrorAndAddsNothing) {
@@ -317,12 +296,14 @@ TEST_F(SnapshotFileTest, AMalformedFileRaisesAnErrorAndAddsNothing) {
         {"<VAR>\nA,NAN\n</VAR>\n", "SNAPSHOT.DAT line 2: \"NAN\" is not a number"},
         {"<VAR>\nA,-INF\n</VAR>\n", "SNAPSHOT.DAT line 2: \"-INF\" is not a number"},
         {"<VAR>\nA,1e999\n</VAR>\n", "SNAPSHOT.DAT line 2: \"1e999\" is not a number"},
-        {"<ARRAY>\nA,2.5\n1,2\n</ARRAY>\n", "SNAPSHOT.DAT line 2: \"2.5\" is not an integer"},
+        {"<ARRAY>\nA,2.5\n1,2\n</ARRAY>\n",
+         "SNAPSHOT.DAT line 2: \"2.5\" is not an element count of 1 or more"},
         {"<ARRAY>\nA\n</ARRAY>\n", "SNAPSHOT.DAT line 2: \"A\" has no element count"},
         {"<ARRAY>\nA,2\n1\n2x\n</ARRAY>\n", "SNAPSHOT.DAT line 4: \"2x\" is not a number"},
-        {"<ARRAY>\nA,3\n1,2\n</ARRAY>\n", "SNAPSHOT.DAT line 4: \"</ARRAY>\" is not a number"},
+        {"<ARRAY>\nA,-3\n</ARRAY>\n",
+         "SNAPSHOT.DAT line 2: \"-3\" is not an element count of 1 or more"},
         {"<ARRAY>\nA,2\n1,,2\n</ARRAY>\n", "SNAPSHOT.DAT line 3: \"\" is not a number"},
-        {"x,1\ny,2,\nz\n", "SNAPSHOT.DAT line 3: \"z\" has no value"},
+        {"x,1\ny,2\nz\n", "SNAPSHOT.DAT line 3: \"z\" has no value"},
         {"x,1\n\n", "SNAPSHOT.DAT line 2: the line is empty"},
         {"x,1.5.\n", "SNAPSHOT.DAT line 1: \"1.5.\" is not a number"},
     };
