@@ -24,9 +24,19 @@ const QString VariableEndTag = QStringLiteral("</VAR>");
 const QString ArrayTag = QStringLiteral("<ARRAY>");
 const QString ArrayEndTag = QStringLiteral("</ARRAY>");
 
-// A line, trimmed and upper-cased, in the form in which tags are compared.
+// A line, trimmed and upper-cased, in the form in which tags are compared. Of a line longer
+// than any tag only the start is taken: enough to tell that it is none, and to see whether it
+// begins like one, without upper-casing a huge damaged line again and again.
 QString TagForm(const QString& line) {
-    return TrimBlanks(line).toUpper();
+    constexpr qsizetype LongestTag = 10; // </VERSION>
+    QStringView text(line);
+    while (!text.isEmpty() && IsBlankChar(text.front())) {
+        text = text.sliced(1);
+    }
+    while (!text.isEmpty() && IsBlankChar(text.back())) {
+        text.chop(1);
+    }
+    return text.left(LongestTag + 1).toString().toUpper();
 }
 
 bool IsSectionTag(const QString& tag) {

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -371,16 +372,52 @@ TEST_F(Zt9CalcTest, TerminalPromptEditsBreaksAndKeepsHistory) {
     EXPECT_EQ(session.WaitForExit(), 0);
 }
 
+// A damaged file ends the command with the file's name and line on the error output, in a
+// line of its own, however large the damaged item; --save then writes nothing over it.
 TEST_F(Zt9CalcTest, MalformedFilesAreRefused) {
-    RunResult result;
+    struct Row {
+        const char* File;
+        QByteArray Bytes;
+        const char* Error;
+    };
+    const Row rows[] = {
+        {"SNAPSHOT.DAT", "<VAR>\r\nX,1,2x\r\nY,1x\r\n</VAR>\r\n",
+         "SNAPSHOT.DAT line 2: \"X\" is followed by more than one item\n"},
+        {"SNAPSHOT.DAT", "<VAR>\r\nX,1" + QByteArray(10000000, '0') + "x\r\n</VAR>\r\n",
+         "SNAPSHOT.DAT line 2: \"1000000000000000000000000000000000000000\"... is not a "
+         "number\n"},
+        {"MACRO.DAT", "$A\r\n\\END\r\n",
+         "MACRO.DAT line 1: \"$A\" is no name line (a backslash and a name)\n"},
+        {"CONFIG.DAT", "FORMAT,%.2f,kg\r\n",
+         "CONFIG.DAT line 1: \"FORMAT\" has more than one value\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Error);
+        QTemporaryDir data;
+        const QString path = data.filePath(QString::fromLatin1(row.File));
+        WriteFile(path, row.Bytes);
+        const RunResult result = RunCalc(
+            {QStringLiteral("--data"), data.path(), QStringLiteral("--save"), QStringLiteral("1")});
+        EXPECT_EQ(result.ExitCode, 1);
+        EXPECT_TRUE(result.Output.isEmpty());
+        EXPECT_EQ(result.Errors,
+                  QStringLiteral("zt9-calc: ") + path + QStringLiteral(" line ") +
+                      QString::fromUtf8(row.Error).section(QStringLiteral(" line "), 1));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), row.Bytes) << "the file stays as it was";
+        EXPECT_EQ(QDir(data.path()).entryList(QDir::Files).size(), 1);
+    }
+}
 
-    WriteFile(Data.filePath(QStringLiteral("SNAPSHOT.DAT")),
-              "<VAR>\r\nX,1,2x\r\nY,1x\r\n</VAR>\r\n");
-    result = RunCalc(WithData({QStringLiteral("1")}));
+// A pipe in the place of a data file would block the command until someone writes to it.
+TEST_F(Zt9CalcTest, APipeIsNoDataFile) {
+    const QString path = Data.filePath(QStringLiteral("SNAPSHOT.DAT"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path), 0600), 0);
+    const RunResult result = RunCalc(WithData({QStringLiteral("1")}));
     EXPECT_EQ(result.ExitCode, 1);
-    EXPECT_TRUE(result.Output.isEmpty());
-    EXPECT_TRUE(result.Errors.contains(QStringLiteral("SNAPSHOT.DAT line 3")))
-        << result.Errors.toStdString();
+    EXPECT_EQ(result.Errors,
+              QStringLiteral("zt9-calc: Cannot read \"%1\": it is not a regular file\n").arg(path));
 }
 
 TEST_F(Zt9CalcTest, InterruptBreaksARunningMacroAndTheNextLineGoesOn) {

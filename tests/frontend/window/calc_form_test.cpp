@@ -93,7 +93,8 @@ protected:
 
     // Steps: "[c]" clicks the key showing c; "{Name}" presses a physical key that gives no
     // character ({Shift} down, {/Shift} up, {Left}, {Up}, {Right}, {Down}, {Enter},
-    // {Backspace}, {Copy}, {Paste}); anything else is typed on the physical keyboard.
+    // {Backspace}, {Copy}, {Paste}, {Ctrl+J}, {Ctrl+M}); anything else is typed on the
+    // physical keyboard.
     void Do(const QStringList& steps) {
         for (const QString& step : steps) {
             if (step.size() > 2 && step.startsWith(u'[') && step.endsWith(u']')) {
@@ -130,6 +131,13 @@ protected:
             QTest::keyClick(form, Qt::Key_C, Qt::ControlModifier);
         else if (name == QStringLiteral("Paste"))
             QTest::keyClick(form, Qt::Key_V, Qt::ControlModifier);
+        // The X server gives these control keys their control characters as text.
+        else if (name == QStringLiteral("Ctrl+J"))
+            QTest::sendKeyEvent(QTest::Click, form, Qt::Key_J, QStringLiteral("\n"),
+                                Qt::ControlModifier);
+        else if (name == QStringLiteral("Ctrl+M"))
+            QTest::sendKeyEvent(QTest::Click, form, Qt::Key_M, QStringLiteral("\r"),
+                                Qt::ControlModifier);
         else
             FAIL() << "unknown key " << name.toStdString();
     }
@@ -337,6 +345,24 @@ TEST_F(CalcFormTest, DefineStoreRunAndDeleteAMacro) {
     EXPECT_TRUE(form.State.Macros.isEmpty());
 }
 
+// A line break typed into a line, or a line that reads as the macro file's end line, would
+// come back from the file otherwise than it went in. Ctrl+M is the Enter key's character.
+TEST_F(CalcFormTest, TypedMacroLinesComeBackFromTheFileAsStored) {
+    RTestForm& form = Start();
+    Do({"[DEF]", "$M", "{Enter}", "a=1", "{Ctrl+J}", "b=2", "{Ctrl+M}", "\\END", "{Enter}", "C=3",
+        "[DEF]"});
+    ASSERT_EQ(form.State.Macros.size(), 1);
+    const RMacro stored{"$M", {"A=1*B=2", " \\END", "C=3"}};
+    EXPECT_EQ(form.State.Macros.at(0), stored);
+    ASSERT_TRUE(form.Shutdown());
+
+    RTestForm& next = Start();
+    ASSERT_EQ(next.State.Macros.size(), 1);
+    EXPECT_EQ(next.State.Macros.at(0), stored);
+    Do({"[DEF]", "$M", "{Enter}"});
+    EXPECT_EQ(Row(1), " \\END");
+}
+
 TEST_F(CalcFormTest, NameLines) {
     RTestForm& form = Start();
     DefineMacro("$FIRST", {"A=1"});
@@ -488,10 +514,59 @@ TEST_F(CalcFormTest, LogIsKeptOrDeletedAtStartAsConfigured) {
     EXPECT_EQ(ReadLines(Folder + "ZT.LOG").size(), 1);
 }
 
-TEST_F(CalcFormTest, MalformedFileStopsTheStart) {
-    QDir().mkpath(Folder);
-    WriteLines(Folder + "SNAPSHOT.DAT", {"VERSION,1", "[VARIABLE]", "X,abc"});
-    EXPECT_THROW(Start(), RDataFileError);
+// A damaged file ends the start with its error, before anything is written: every file,
+// the log included, stays byte for byte as it was.
+TEST_F(CalcFormTest, ADamagedFileStopsTheStartAndNoFileChanges) {
+    struct DamageCase {
+        QString File;
+        QByteArray Bytes;
+        const char* Error; // the end of the message
+    };
+    const DamageCase cases[] = {
+        {"SNAPSHOT.DAT", "<VERSION>\r\n01000000\r\n<VERSION>\r\n<VAR>\r\nA,1\r\n</VAR>\r\n",
+         "SNAPSHOT.DAT line 3: <VERSION> comes before </VERSION>"},
+        {"SNAPSHOT.DAT", "<ARRAY>\r\nCUT,6\r\n1,2,3,4,5\r\n",
+         "SNAPSHOT.DAT line 3: the file ends after 5 of the 6 values of the array \"CUT\""},
+        {"SNAPSHOT.DAT", "<VAR>\r\nX\xE9,1\r\n</VAR>\r\n",
+         "SNAPSHOT.DAT line 2: the line is not UTF-8 text"},
+        {"SNAPSHOT.DAT", "VERSION,1\r\n[VARIABLE]\r\nX,abc\r\n",
+         "SNAPSHOT.DAT line 2: \"[VARIABLE]\" has no value"},
+        {"MACRO.DAT", "\\$M\r\nA=1\r\n\\END\r\nX=2\r\n\\END\r\n",
+         "MACRO.DAT line 4: \"X=2\" is no name line (a backslash and a name)"},
+        {"CONFIG.DAT", "X,10\r\nY,20\r\nFORMAT,%.3f m\r\nLOG,0\r\n",
+         "CONFIG.DAT line 3: \"FORMAT\" has more than one value"},
+    };
+    const QByteArray log("\xEF\xBB\xBF"
+                         "earlier run\r\n");
+    const QByteArray config("\xEF\xBB\xBFLOG,0\r\n");
+    for (const DamageCase& c : cases) {
+        SCOPED_TRACE(c.Error);
+        QDir(Folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(Folder));
+        const auto write = [this](const QString& name, const QByteArray& bytes) {
+            QFile file(Folder + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        };
+        write("ZT.LOG", log);
+        if (c.File != "CONFIG.DAT")
+            write("CONFIG.DAT", config);
+        write(c.File, c.Bytes);
+        const QStringList before = QDir(Folder).entryList(QDir::Files, QDir::Name);
+
+        try {
+            Start();
+            ADD_FAILURE() << "the window started";
+        } catch (const RDataFileError& error) {
+            EXPECT_EQ(error.Message(), Folder + QString::fromUtf8(c.Error));
+        }
+        EXPECT_EQ(QDir(Folder).entryList(QDir::Files, QDir::Name), before);
+        EXPECT_EQ(ReadBytes(Folder + c.File), c.Bytes);
+        EXPECT_EQ(ReadBytes(Folder + "ZT.LOG"), log);
+        if (c.File != "CONFIG.DAT") {
+            EXPECT_EQ(ReadBytes(Folder + "CONFIG.DAT"), config);
+        }
+    }
 }
 
 TEST_F(CalcFormTest, ShutdownThatCannotWriteKeepsRunning) {
