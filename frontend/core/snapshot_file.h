@@ -15,7 +15,7 @@ struct RSnapshot {
     struct Array {
         QString Name;
         int Size = 0;
-        std::vector<double> Values; // Size values, or none when Size is below 1
+        std::vector<double> Values; // Size values; Size is 1 or more
     };
     std::vector<Variable> Variables;
     std::vector<Array> Arrays;
