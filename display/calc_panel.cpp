@@ -1,7 +1,10 @@
 #include "display/calc_panel.h"
 
+#include "display/accessible_display.h"
 #include "display/dot_font.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QColor>
 #include <QFontMetricsF>
 #include <QPaintEvent>
@@ -11,6 +14,8 @@
 #include <QPolygonF>
 #include <QRect>
 #include <QRectF>
+#include <QSizeF>
+#include <QStringList>
 #include <QtMath>
 #include <algorithm>
 #include <array>
@@ -85,8 +90,19 @@ RCalcPanel::RCalcPanel(QWidget* owner, int width, int height, int columns, int r
     TextFont.setPointSizeF(8);
     BuildDotPaths();
     CreateImage(devicePixelRatioF());
+    InstallDisplayAccessibility();
     ClearText();
     Redraw();
+
+    // The panel takes no keyboard focus, yet everything typed into its window edits it. When
+    // the window takes the focus, assistive technology hears that the display has it; Qt
+    // reports the window's own focus later in the same change, so the display's report waits
+    // until that change is over.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* /*old*/, QWidget* now) {
+        if (now != nullptr && now == window()) {
+            QMetaObject::invokeMethod(this, &RCalcPanel::AnnounceFocus, Qt::QueuedConnection);
+        }
+    });
 }
 
 RCalcPanel::~RCalcPanel() = default;
@@ -94,6 +110,7 @@ RCalcPanel::~RCalcPanel() = default;
 void RCalcPanel::Redraw() {
     DrawGrid();
     update();
+    Announcer.Update(*this);
 }
 
 void RCalcPanel::DrawCell(int glyph, double x, double y) {
@@ -124,15 +141,11 @@ void RCalcPanel::DrawScrollMarks() {
     Surface surface(*this);
     surface->fillRect(QRectF(0, 0, ScrollMarksWidth, StripHeight), BackgroundBrush);
     surface->setBrush(DotBrush);
-    if (LeftColumn != 0) {
+    if (TextLeftOfWindow()) {
         surface->drawPolygon(LeftArrow, 7, Qt::OddEvenFill);
     }
-    for (int r = 0; r < Rows; ++r) {
-        const int line = TopLine + r;
-        if (line >= 0 && line < Lines.size() && Lines.at(line).size() - LeftColumn > Columns) {
-            surface->drawPolygon(RightArrow, 7, Qt::OddEvenFill);
-            break;
-        }
+    if (TextRightOfWindow()) {
+        surface->drawPolygon(RightArrow, 7, Qt::OddEvenFill);
     }
 }
 
@@ -140,13 +153,44 @@ int RCalcPanel::ToggleDefIndicator() {
     DrawDefIndicator(DefMode == 0);
     DefMode = 1 - DefMode;
     update();
+    Announcer.Update(*this);
     return DefMode;
 }
 
 int RCalcPanel::DrawStatusText() {
     DrawStatusArea();
     update();
+    Announcer.Update(*this);
     return StatusText.isEmpty() ? 0 : 1;
+}
+
+void RCalcPanel::AnnounceFocus() {
+    if (QAccessible::isActive() && QApplication::focusWidget() == window()) {
+        QAccessibleEvent event(this, QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+QString RCalcPanel::IndicatorDescription() const {
+    QStringList shown;
+    if (TextLeftOfWindow()) {
+        shown.append(QStringLiteral("more text left"));
+    }
+    if (TextRightOfWindow()) {
+        shown.append(QStringLiteral("more text right"));
+    }
+    if (DefMode != 0) {
+        shown.append(QStringLiteral("DEF mode"));
+    }
+    if (!StatusText.isEmpty()) {
+        shown.append(StatusText);
+    }
+    return shown.join(QStringLiteral(", "));
+}
+
+QRect RCalcPanel::CellRect(int row, int column) const {
+    const QPointF topLeft(ColumnPitch * column, RowPitch * row + StripHeight);
+    return QRectF(topLeft, QSizeF(ColumnPitch, RowPitch)).toRect();
 }
 
 void RCalcPanel::Paint() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "display/display_announcer.h"
 #include "display/display_text.h"
 
 #include <QBrush>
@@ -18,6 +19,9 @@ class QPaintEvent;
 // strip of 11 pixels shows the scroll arrows, the DEF indicator and a status text.
 //
 // Mouse events are left unhandled, so they reach the owner like events on its own face.
+//
+// Assistive technology reads the panel as text (RAccessibleDisplay) and hears of every change
+// it draws (RDisplayAnnouncer).
 class RCalcPanel : public QWidget, public RDisplayText {
     Q_OBJECT
 
@@ -38,6 +42,12 @@ public:
     int ToggleDefIndicator();
     int DrawStatusText();
 
+    // What the indicator strip shows, in words: the scroll marks, "DEF mode" and the status
+    // text, joined by commas; empty when the strip is blank.
+    QString IndicatorDescription() const;
+    // The cell of a display row and column, in the panel's coordinates.
+    QRect CellRect(int row, int column) const;
+
     const QImage& OffscreenImage() const { return Image; }
 
     int DefMode = 0;
@@ -53,6 +63,8 @@ protected:
 
 private:
     class Surface;
+
+    void AnnounceFocus();
 
     void BuildDotPaths();
     void CreateImage(double ratio);
@@ -70,4 +82,5 @@ private:
     // One path per glyph, the last for characters without one, and the cursor bar's.
     std::vector<QPainterPath> GlyphPaths;
     QPainterPath CursorPath;
+    RDisplayAnnouncer Announcer;
 };

@@ -8,6 +8,24 @@ namespace {
 
 const QChar Blank(u' ');
 
+// Where ShownText puts the cursor: its display row (-1 when none is drawn) and its column
+// within that row.
+struct RShownCursor {
+    int Row = -1;
+    int Column = 0;
+};
+
+RShownCursor CursorOnScreen(const RDisplayText& display) {
+    RShownCursor cursor;
+    const int row = display.CursorLine - display.TopLine;
+    if (display.EditMode == 0 || row < 0 || row >= display.Rows) {
+        return cursor;
+    }
+    cursor.Row = row;
+    cursor.Column = std::clamp(display.CursorColumn - display.LeftColumn, 0, display.Columns);
+    return cursor;
+}
+
 } // namespace
 
 RDisplayText::RDisplayText(int columns, int rows)
@@ -213,6 +231,7 @@ void RDisplayText::ShowResult(const QString& text) {
     // Only the last Rows x Columns characters fit in the grid.
     const QString shown = text.size() > total ? text.right(total) : text;
     const int n = static_cast<int>(shown.size());
+    ResultText = shown;
     std::fill(Cells.end() - Columns, Cells.end(), Blank);
     for (int i = 0; i < n; ++i) {
         Cells[static_cast<std::size_t>(total - n + i)] = shown.at(i);
@@ -233,6 +252,61 @@ QString RDisplayText::CellRow(int row) const {
     }
     const auto first = Cells.begin() + static_cast<std::ptrdiff_t>(row) * Columns;
     return QString(&*first, Columns);
+}
+
+QString RDisplayText::ShownText() const {
+    const RShownCursor cursor = CursorOnScreen(*this);
+    QString text;
+    text.reserve(Rows * (Columns + 1));
+    for (int r = 0; r < Rows; ++r) {
+        if (r > 0) {
+            text.append(u'\n');
+        }
+        const auto first = Cells.begin() + static_cast<std::ptrdiff_t>(r) * Columns;
+        int length = Columns;
+        // Blanks up to the cursor stay, so that a blank typed last is there to be read.
+        const int kept = r == cursor.Row ? cursor.Column : 0;
+        while (length > kept && first[length - 1] == Blank) {
+            --length;
+        }
+        text.append(QStringView(&*first, length));
+    }
+    return text;
+}
+
+int RDisplayText::ShownCursorOffset() const {
+    const QString text = ShownText();
+    const RShownCursor cursor = CursorOnScreen(*this);
+    if (cursor.Row < 0) {
+        return static_cast<int>(text.size());
+    }
+    int start = 0;
+    for (int r = 0; r < cursor.Row; ++r) {
+        start = static_cast<int>(text.indexOf(u'\n', start)) + 1;
+    }
+    return start + cursor.Column;
+}
+
+void RDisplayText::ShownPlaceOf(int offset, int& row, int& column) const {
+    const QString text = ShownText();
+    offset = std::clamp(offset, 0, static_cast<int>(text.size()));
+    const QStringView before = QStringView(text).left(offset);
+    row = static_cast<int>(before.count(u'\n'));
+    column = offset - static_cast<int>(before.lastIndexOf(u'\n')) - 1;
+}
+
+bool RDisplayText::TextLeftOfWindow() const {
+    return LeftColumn != 0;
+}
+
+bool RDisplayText::TextRightOfWindow() const {
+    for (int r = 0; r < Rows; ++r) {
+        const int line = TopLine + r;
+        if (line >= 0 && line < Lines.size() && Lines.at(line).size() - LeftColumn > Columns) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // The main window assigns Lines directly; an empty list or a cursor past the end of the text

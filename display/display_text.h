@@ -45,6 +45,25 @@ public:
     // Row r of Cells as text, for callers that compare what the display shows.
     QString CellRow(int row) const;
 
+    // What the display shows as one text, as a screen reader reads it: the rows joined by line
+    // breaks, each without its trailing blanks, except that the cursor's row keeps the blanks
+    // left of the cursor. Always Rows lines.
+    QString ShownText() const;
+    // The cursor's place in ShownText. In the answer state, where no cursor is drawn, the end
+    // of the text: the answer is read from there. A cursor left of the window stands at the
+    // start of its row.
+    int ShownCursorOffset() const;
+    // ShownText's line and column of an offset into it, clamped to the text.
+    void ShownPlaceOf(int offset, int& row, int& column) const;
+
+    // The scroll marks: the window starts right of column 0; a row's line goes on past the
+    // window's right edge.
+    bool TextLeftOfWindow() const;
+    bool TextRightOfWindow() const;
+
+    // The text the last ShowResult wrote into the cells (its last Rows x Columns characters).
+    QString ResultText;
+
     QStringList Lines;
     int CursorLine = 0;
     int CursorColumn = 0;

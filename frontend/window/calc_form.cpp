@@ -12,6 +12,7 @@
 #include "frontend/core/manual_path.h"
 #include "frontend/core/snapshot_file.h"
 #include "frontend/core/text_file.h"
+#include "frontend/window/accessible_window.h"
 #include "frontend/window/body_picture.h"
 #include "frontend/window/calc_key.h"
 #include "frontend/window/key_layout.h"
@@ -65,6 +66,7 @@ TCalcForm::TCalcForm(const QString& dataFolder, QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint),
       Evaluator(std::make_unique<REquationEval>(1)), Run(*Evaluator, State.Macros),
       DataFolder(dataFolder) {
+    InstallWindowAccessibility();
     setWindowTitle(QStringLiteral("ZT-9"));
     setFixedSize(BodyWidth, BodyHeight);
     setFocusPolicy(Qt::StrongFocus);
@@ -112,6 +114,7 @@ void TCalcForm::BuildKeys() {
         Keys.push_back(key);
         if (def.Caption != def.ShiftedCaption || def.Caption == ShiftCaption)
             ShiftKeys.push_back(key);
+        key->setCheckable(def.Caption == ShiftCaption);
     }
     for (const RKeyDef& def : WindowButtons()) {
         auto* button = new RCalcKey(def, this);

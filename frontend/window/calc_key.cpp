@@ -68,11 +68,15 @@ void RCalcKey::SetCaption(const QString& caption) {
 }
 
 void RCalcKey::SetLatched(bool latched) {
+    if (isCheckable())
+        setChecked(latched);
     if (latched == Latched)
         return;
     Latched = latched;
     update();
 }
+
+void RCalcKey::nextCheckState() {}
 
 void RCalcKey::SetPicture(const QPixmap& picture) {
     Picture = picture;

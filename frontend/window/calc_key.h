@@ -21,7 +21,8 @@ public:
     void SetCaption(const QString& caption);
     RKeyRole Role() const { return KeyRole; }
 
-    // A latched key (shift while shifted) shows its caption lit.
+    // A latched key (shift while shifted) shows its caption lit. A checkable key also reports
+    // the latch as its checked state, which is what assistive technology reads of it.
     void SetLatched(bool latched);
     void SetPicture(const QPixmap& picture);
 
@@ -29,6 +30,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A click does not check the key by itself: only the window latches it (SetLatched), and
+    // it does not while a macro runs.
+    void nextCheckState() override;
 
 private:
     QString KeyCaption;

@@ -1,0 +1,129 @@
+#include "display/accessible_display.h"
+
+#include "display/calc_panel.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <algorithm>
+
+RAccessibleDisplay::RAccessibleDisplay(RCalcPanel* panel)
+    : QAccessibleWidget(panel, QAccessible::EditableText) {}
+
+const RCalcPanel& RAccessibleDisplay::Panel() const {
+    return *static_cast<const RCalcPanel*>(widget());
+}
+
+void* RAccessibleDisplay::interface_cast(QAccessible::InterfaceType type) {
+    if (type == QAccessible::TextInterface) {
+        return static_cast<QAccessibleTextInterface*>(this);
+    }
+    return QAccessibleWidget::interface_cast(type);
+}
+
+// The display takes no keyboard focus of its own, yet everything typed into its window edits
+// it: while the window holds the focus, the display is where a screen reader's attention
+// belongs.
+QAccessible::State RAccessibleDisplay::state() const {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.multiLine = true;
+    state.focusable = true;
+    const QWidget* window = widget()->window();
+    state.focused = window->isActiveWindow() && QApplication::focusWidget() == window;
+    return state;
+}
+
+QString RAccessibleDisplay::text(QAccessible::Text kind) const {
+    if (kind == QAccessible::Description && widget()->accessibleDescription().isEmpty()) {
+        return Panel().IndicatorDescription();
+    }
+    return QAccessibleWidget::text(kind);
+}
+
+void RAccessibleDisplay::selection(int /*selectionIndex*/, int* startOffset, int* endOffset) const {
+    *startOffset = 0;
+    *endOffset = 0;
+}
+
+int RAccessibleDisplay::selectionCount() const {
+    return 0;
+}
+
+void RAccessibleDisplay::addSelection(int /*startOffset*/, int /*endOffset*/) {}
+
+void RAccessibleDisplay::removeSelection(int /*selectionIndex*/) {}
+
+void RAccessibleDisplay::setSelection(int /*selectionIndex*/, int /*startOffset*/,
+                                      int /*endOffset*/) {}
+
+int RAccessibleDisplay::cursorPosition() const {
+    return Panel().ShownCursorOffset();
+}
+
+void RAccessibleDisplay::setCursorPosition(int /*position*/) {}
+
+QString RAccessibleDisplay::text(int startOffset, int endOffset) const {
+    const QString shown = Panel().ShownText();
+    const int size = static_cast<int>(shown.size());
+    // A negative end, as AT-SPI's "to the end" of -1, means the end of the text.
+    const int end = endOffset < 0 ? size : std::min(endOffset, size);
+    const int start = std::clamp(startOffset, 0, end);
+    return shown.mid(start, end - start);
+}
+
+int RAccessibleDisplay::characterCount() const {
+    return static_cast<int>(Panel().ShownText().size());
+}
+
+QRect RAccessibleDisplay::characterRect(int offset) const {
+    int row = 0;
+    int column = 0;
+    Panel().ShownPlaceOf(offset, row, column);
+    const QRect cell = Panel().CellRect(row, std::min(column, Panel().Columns - 1));
+    return QRect(widget()->mapToGlobal(cell.topLeft()), cell.size());
+}
+
+int RAccessibleDisplay::offsetAtPoint(const QPoint& point) const {
+    const RCalcPanel& panel = Panel();
+    const QPoint local = widget()->mapFromGlobal(point);
+    const QString shown = panel.ShownText();
+    int start = 0;
+    for (int row = 0; row < panel.Rows; ++row) {
+        const int end = static_cast<int>(shown.indexOf(u'\n', start));
+        const int length = (end < 0 ? static_cast<int>(shown.size()) : end) - start;
+        for (int column = 0; column < panel.Columns; ++column) {
+            if (panel.CellRect(row, column).contains(local)) {
+                return start + std::min(column, length);
+            }
+        }
+        start += length + 1;
+    }
+    return -1;
+}
+
+void RAccessibleDisplay::scrollToSubstring(int /*startIndex*/, int /*endIndex*/) {}
+
+QString RAccessibleDisplay::attributes(int /*offset*/, int* startOffset, int* endOffset) const {
+    *startOffset = 0;
+    *endOffset = characterCount();
+    return QString();
+}
+
+namespace {
+
+QAccessibleInterface* DisplayAccessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("RCalcPanel")) {
+        if (auto* panel = qobject_cast<RCalcPanel*>(object)) {
+            return new RAccessibleDisplay(panel);
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void InstallDisplayAccessibility() {
+    [[maybe_unused]] static const bool installed = [] {
+        QAccessible::installFactory(DisplayAccessibleFactory);
+        return true;
+    }();
+}

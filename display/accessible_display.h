@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QAccessibleWidget>
+
+class RCalcPanel;
+
+// The display as assistive technology sees it: a text of the three rows (RDisplayText's
+// ShownText) with the cursor as its caret, named by the panel's accessible name, and described
+// by what the indicator strip shows. Each character's rectangle is its cell on the screen, so a
+// magnifier follows the caret.
+//
+// The display moves its cursor only by the calculator's keys: the caret cannot be set and no
+// text can be selected from outside.
+class RAccessibleDisplay : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit RAccessibleDisplay(RCalcPanel* panel);
+
+    void* interface_cast(QAccessible::InterfaceType type) override;
+    QAccessible::State state() const override;
+    QString text(QAccessible::Text kind) const override;
+
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override;
+    int selectionCount() const override;
+    void addSelection(int startOffset, int endOffset) override;
+    void removeSelection(int selectionIndex) override;
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override;
+    int cursorPosition() const override;
+    void setCursorPosition(int position) override;
+    QString text(int startOffset, int endOffset) const override;
+    int characterCount() const override;
+    QRect characterRect(int offset) const override;
+    int offsetAtPoint(const QPoint& point) const override;
+    void scrollToSubstring(int startIndex, int endIndex) override;
+    QString attributes(int offset, int* startOffset, int* endOffset) const override;
+
+private:
+    const RCalcPanel& Panel() const;
+};
+
+// Makes Qt give every RCalcPanel an RAccessibleDisplay. Installed once, by the first panel.
+void InstallDisplayAccessibility();
