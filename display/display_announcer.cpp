@@ -8,14 +8,8 @@
 
 namespace {
 
-// The one changed stretch between two texts: where it starts, what went and what came.
-struct RTextChange {
-    int Position = 0;
-    QString Removed;
-    QString Inserted;
-};
-
-RTextChange ChangeBetween(const QString& before, const QString& after) {
+// The one changed stretch between two texts.
+RDisplayNews ChangeBetween(const QString& before, const QString& after) {
     const qsizetype shorter = std::min(before.size(), after.size());
     qsizetype head = 0;
     while (head < shorter && before.at(head) == after.at(head)) {
@@ -26,57 +20,89 @@ RTextChange ChangeBetween(const QString& before, const QString& after) {
            before.at(before.size() - 1 - tail) == after.at(after.size() - 1 - tail)) {
         ++tail;
     }
-    return {static_cast<int>(head), before.mid(head, before.size() - head - tail),
-            after.mid(head, after.size() - head - tail)};
+    RDisplayNews change{RDisplayNews::Kind::TextReplaced, static_cast<int>(head),
+                        before.mid(head, before.size() - head - tail),
+                        after.mid(head, after.size() - head - tail)};
+    if (change.Removed.isEmpty()) {
+        change.What = RDisplayNews::Kind::TextInserted;
+    } else if (change.Inserted.isEmpty()) {
+        change.What = RDisplayNews::Kind::TextRemoved;
+    }
+    return change;
 }
 
-void SendTextChange(RCalcPanel& panel, const RTextChange& change) {
-    if (change.Removed.isEmpty()) {
-        QAccessibleTextInsertEvent event(&panel, change.Position, change.Inserted);
+void Send(RCalcPanel& panel, const RDisplayNews& news) {
+    switch (news.What) {
+    case RDisplayNews::Kind::TextInserted: {
+        QAccessibleTextInsertEvent event(&panel, news.Position, news.Inserted);
         QAccessible::updateAccessibility(&event);
-    } else if (change.Inserted.isEmpty()) {
-        QAccessibleTextRemoveEvent event(&panel, change.Position, change.Removed);
+        break;
+    }
+    case RDisplayNews::Kind::TextRemoved: {
+        QAccessibleTextRemoveEvent event(&panel, news.Position, news.Removed);
         QAccessible::updateAccessibility(&event);
-    } else {
-        QAccessibleTextUpdateEvent event(&panel, change.Position, change.Removed, change.Inserted);
+        break;
+    }
+    case RDisplayNews::Kind::TextReplaced: {
+        QAccessibleTextUpdateEvent event(&panel, news.Position, news.Removed, news.Inserted);
         QAccessible::updateAccessibility(&event);
+        break;
+    }
+    case RDisplayNews::Kind::CaretMoved: {
+        QAccessibleTextCursorEvent event(&panel, news.Position);
+        QAccessible::updateAccessibility(&event);
+        break;
+    }
+    case RDisplayNews::Kind::DescriptionChanged: {
+        QAccessibleEvent event(&panel, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+        break;
+    }
+    case RDisplayNews::Kind::Answer: {
+        // Qt before 6.8 has no announcement: the text change is all a screen reader hears of
+        // an answer.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        QAccessibleAnnouncementEvent event(&panel, news.Inserted);
+        QAccessible::updateAccessibility(&event);
+#endif
+        break;
+    }
     }
 }
 
 } // namespace
 
-void RDisplayAnnouncer::Update(RCalcPanel& panel) {
+std::vector<RDisplayNews> RDisplayAnnouncer::Update(RCalcPanel& panel) {
     const QString text = panel.ShownText();
     const int caret = panel.ShownCursorOffset();
     const QString description = panel.IndicatorDescription();
     const bool answerState = panel.EditMode == 0;
     const QString result = answerState ? panel.ResultText.trimmed() : QString();
+
+    std::vector<RDisplayNews> news;
+    if (text != SentText) {
+        news.push_back(ChangeBetween(SentText, text));
+    }
+    if (caret != SentCaret) {
+        news.push_back({RDisplayNews::Kind::CaretMoved, caret, {}, {}});
+    }
+    if (description != SentDescription) {
+        news.push_back({RDisplayNews::Kind::DescriptionChanged, 0, {}, {}});
+    }
     // An answer is news when it arrives, not while it stays on the display.
-    [[maybe_unused]] const bool newAnswer =
-        answerState && (!SentAnswerState || result != SentResult);
+    if (answerState && !result.isEmpty() && (!SentAnswerState || result != SentResult)) {
+        news.push_back({RDisplayNews::Kind::Answer, 0, {}, result});
+    }
 
     if (QAccessible::isActive()) {
-        if (text != SentText) {
-            SendTextChange(panel, ChangeBetween(SentText, text));
+        for (const RDisplayNews& item : news) {
+            Send(panel, item);
         }
-        if (caret != SentCaret) {
-            QAccessibleTextCursorEvent event(&panel, caret);
-            QAccessible::updateAccessibility(&event);
-        }
-        if (description != SentDescription) {
-            QAccessibleEvent event(&panel, QAccessible::DescriptionChanged);
-            QAccessible::updateAccessibility(&event);
-        }
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-        if (newAnswer && !result.isEmpty()) {
-            QAccessibleAnnouncementEvent event(&panel, result);
-            QAccessible::updateAccessibility(&event);
-        }
-#endif
     }
     SentText = text;
     SentCaret = caret;
     SentDescription = description;
     SentResult = result;
     SentAnswerState = answerState;
+    return news;
 }

@@ -399,6 +399,91 @@ TEST(DisplayText, EditSequencesGiveTextCursorScrollAndCells) {
     }
 }
 
+// What a screen reader reads: the rows without trailing blanks, joined by line breaks, and the
+// cursor as an offset into that text.
+TEST(DisplayText, ShownTextAndCursorOffsetAsAScreenReaderReadsThem) {
+    struct ShownCase {
+        const char* Name;
+        std::vector<Step> Steps;
+        QString Text;
+        int Cursor;
+    };
+    const QString thirty = Seq(0, 30);
+    const std::vector<ShownCase> cases = {
+        {"fresh panel", {}, "\n\n", 0},
+        {"a typed line", {Type("1+2*3")}, "1+2*3\n\n", 5},
+        {"a blank typed last is kept", {Type("1 ")}, "1 \n\n", 2},
+        {"blanks right of the cursor are dropped", {Type("1  2"), Left(3)}, "1  2\n\n", 1},
+        {"blanks right of the cursor only", {Type("1   "), Left(2)}, "1 \n\n", 2},
+        {"the answer state reads to the end of the answer",
+         {Type("1+2*3"), Answer("7")},
+         "1+2*3\n\n" + Blanks(23) + "7",
+         31},
+        {"an answer of 30 characters runs into the row above",
+         {Type("1"), Answer(thirty)},
+         "1\n" + Blanks(18) + Seq(0, 6) + "\n" + Seq(6, 24),
+         51},
+        {"the left arrow brings the line and its cursor back",
+         {Type("12"), Answer("12"), Left()},
+         "12\n\n",
+         2},
+        {"lines of a macro", {Type("A=1"), Split(), Type("B=2")}, "A=1\nB=2\n", 7},
+        {"a scrolled line shows its last 23 characters and the cursor after them",
+         {Paste(thirty)},
+         Seq(7, 23) + "\n\n",
+         23},
+        {"a cursor left of the window stands at the start of its row",
+         {Paste("AB"), Split(), Paste(thirty), Up()},
+         "\n" + Seq(7, 23) + "\n",
+         0},
+        {"the cursor on the third row", {Type("1"), Split(), Split(), Type("22")}, "1\n\n22", 5},
+    };
+    for (const ShownCase& c : cases) {
+        CountingText text;
+        for (const Step& step : c.Steps) {
+            Apply(text, step);
+        }
+        EXPECT_EQ(text.ShownText(), c.Text) << c.Name << ": " << Describe(c.Steps);
+        EXPECT_EQ(text.ShownCursorOffset(), c.Cursor) << c.Name << ": " << Describe(c.Steps);
+    }
+}
+
+TEST(DisplayText, ShownPlaceOfMapsOffsetsToRowsAndColumns) {
+    CountingText text;
+    Apply(text, Type("AB"));
+    Apply(text, Split());
+    Apply(text, Type("C"));
+    ASSERT_EQ(text.ShownText(), "AB\nC\n");
+    struct PlaceCase {
+        int Offset;
+        int Row;
+        int Column;
+    };
+    const PlaceCase cases[] = {{0, 0, 0}, {2, 0, 2},  {3, 1, 0}, {4, 1, 1},
+                               {5, 2, 0}, {-4, 0, 0}, {99, 2, 0}};
+    for (const PlaceCase& c : cases) {
+        int row = -1;
+        int column = -1;
+        text.ShownPlaceOf(c.Offset, row, column);
+        EXPECT_EQ(row, c.Row) << "offset " << c.Offset;
+        EXPECT_EQ(column, c.Column) << "offset " << c.Offset;
+    }
+}
+
+TEST(DisplayText, ScrollMarksFollowTheWindow) {
+    CountingText text;
+    Apply(text, Type("1"));
+    EXPECT_FALSE(text.TextLeftOfWindow());
+    EXPECT_FALSE(text.TextRightOfWindow());
+    Apply(text, Paste(Seq(0, 30)));
+    EXPECT_TRUE(text.TextLeftOfWindow());
+    EXPECT_FALSE(text.TextRightOfWindow());
+    // The cursor goes left of the window, which follows it by two columns.
+    Apply(text, Left(25));
+    EXPECT_TRUE(text.TextLeftOfWindow());
+    EXPECT_TRUE(text.TextRightOfWindow());
+}
+
 TEST(DisplayText, RedrawsOnlyWhenTheDisplayChanged) {
     struct RedrawCase {
         const char* Name;
@@ -543,6 +628,15 @@ TEST(DisplayText, RandomEditsKeepCellsEqualToAFullRebuild) {
             ASSERT_GE(text.LeftColumn, 0) << history;
             ASSERT_LE(text.TopLine, text.CursorLine) << history;
             ASSERT_LT(text.CursorLine - text.TopLine, text.Rows) << history;
+            const QString shown = text.ShownText();
+            ASSERT_EQ(shown.count(u'\n'), text.Rows - 1) << history;
+            const int cursor = text.ShownCursorOffset();
+            ASSERT_GE(cursor, 0) << history;
+            ASSERT_LE(cursor, shown.size()) << history;
+            int row = -1;
+            int column = -1;
+            text.ShownPlaceOf(cursor, row, column);
+            ASSERT_EQ(row, text.CursorLine - text.TopLine) << history;
         }
     }
 }

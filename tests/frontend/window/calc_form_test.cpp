@@ -13,6 +13,7 @@
 #include "frontend/window/calc_key.h"
 #include "frontend/window/key_layout.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDeadlineTimer>
@@ -240,11 +241,25 @@ TEST_F(CalcFormTest, ShiftChangesTheCaptionsOfItsKeysOnly) {
     EXPECT_EQ(form.KeyNamed("SpeedButton53")->Caption(), "copy");
     EXPECT_EQ(form.KeyNamed("SpeedButton79")->Caption(), "clear");
 
-    // Shifted captions against the unshifted ones, over the whole table.
+    // Shifted captions against the unshifted ones, over the whole table. A screen reader reads
+    // the caption the key shows, and reads both shift keys as checked.
     Do({"[shift]"});
     for (const RKeyDef& def : CalculatorKeys()) {
-        EXPECT_EQ(form.KeyNamed(def.Name)->Caption(), def.ShiftedCaption) << def.Name;
+        RCalcKey* key = form.KeyNamed(def.Name);
+        EXPECT_EQ(key->Caption(), def.ShiftedCaption) << def.Name;
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(key);
+        ASSERT_NE(read, nullptr) << def.Name;
+        EXPECT_EQ(read->text(QAccessible::Name), AccessibleKeyName(def.ShiftedCaption)) << def.Name;
+        EXPECT_EQ(read->state().checked, def.Caption == "shift") << def.Name;
     }
+    EXPECT_EQ(form.KeyNamed("SpeedButton75")->accessibleName(), "Left");
+    // A character typed with shift lets it go, and the names follow.
+    Do({"[!]"});
+    EXPECT_FALSE(form.KeyNamed("SpeedButton52")->isChecked());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(form.KeyNamed("SpeedButton2"))
+                  ->text(QAccessible::Name),
+              "1");
+    EXPECT_EQ(Row(0), "!");
 }
 
 TEST_F(CalcFormTest, PasteConvertsToWhatTheDisplayCanShow) {
@@ -445,6 +460,7 @@ TEST_F(CalcFormTest, OffBreaksAnEndlessMacroAndKeysAreDeadMeanwhile) {
     Do({"123", "[4]", "[enter]", "[DEF]", "{Enter}", "[shift]", "[clear]"});
     EXPECT_EQ(Row(0), before);
     EXPECT_FALSE(form.ShiftOn);
+    EXPECT_FALSE(form.KeyNamed("SpeedButton52")->isChecked()) << "a dead shift key latched";
     EXPECT_EQ(form.State.Macros.size(), 1);
 
     form.KeyNamed("SpeedButton70")->click();
@@ -636,6 +652,46 @@ TEST_F(CalcFormTest, WindowShapeKeysAndNames) {
     EXPECT_EQ(form.KeyNamed("SpeedButton82")->toolTip(), "User Manual");
     EXPECT_EQ(form.Display->geometry(), QRect(8, 8, 400, 100));
     EXPECT_EQ(form.Display->focusPolicy(), Qt::NoFocus);
+
+    // A screen reader finds one frame, and in it the display as text at the display's place.
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&form);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(window->text(QAccessible::Name), "ZT-9");
+    QAccessibleInterface* display = QAccessible::queryAccessibleInterface(form.Display);
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(display->role(), QAccessible::EditableText);
+    EXPECT_EQ(display->text(QAccessible::Name), "Display");
+    EXPECT_EQ(display->parent()->object(), &form);
+    ASSERT_NE(display->textInterface(), nullptr);
+}
+
+// What a screen reader reads of the display through a calculation, an error and DEF mode.
+TEST_F(CalcFormTest, DisplayReadsAsAScreenReaderHearsIt) {
+    RTestForm& form = Start();
+    QAccessibleInterface* display = QAccessible::queryAccessibleInterface(form.Display);
+    ASSERT_NE(display, nullptr);
+    QAccessibleTextInterface* text = display->textInterface();
+    ASSERT_NE(text, nullptr);
+    const auto all = [text] { return text->text(0, text->characterCount()); };
+
+    Do({"1+2*3"});
+    EXPECT_EQ(all(), "1+2*3\n\n");
+    EXPECT_EQ(text->cursorPosition(), 5);
+    Do({"{Enter}"});
+    EXPECT_EQ(all(), "1+2*3\n\n" + QString(23, u' ') + "7");
+    Do({"1/0", "{Enter}"});
+    EXPECT_EQ(all().split(u'\n').last().trimmed(), "ERROR F");
+    EXPECT_EQ(display->text(QAccessible::Description), "");
+
+    Do({"[DEF]"});
+    EXPECT_EQ(display->text(QAccessible::Description), "DEF mode");
+    Do({"$AREA", "[enter]"});
+    EXPECT_EQ(display->text(QAccessible::Description), "DEF mode, $AREA");
+    Do({"R=2"});
+    EXPECT_EQ(all(), "R=2\n\n");
+    Do({"[DEF]"});
+    EXPECT_EQ(display->text(QAccessible::Description), "");
 }
 
 TEST_F(CalcFormTest, FirstPaintRestoresASavedPlaceOnAScreen) {

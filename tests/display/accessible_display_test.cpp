@@ -1,0 +1,248 @@
+// The display as assistive technology reads it, through Qt's accessibility interfaces in
+// process: its role, name, text, caret and strip, the cells' places on the screen, and the
+// events each change sends.
+
+#include "display/calc_panel.h"
+#include "display/display_announcer.h"
+
+#include <QAccessible>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <gtest/gtest.h>
+#include <vector>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+// News reduced to text for comparison: "insert 0 '1'", "remove 0 '12'", "replace 3 '4'>'56'",
+// "caret 2", "description", "answer '7'".
+QStringList Described(const std::vector<RDisplayNews>& news) {
+    QStringList out;
+    for (const RDisplayNews& item : news) {
+        switch (item.What) {
+        case RDisplayNews::Kind::TextInserted:
+            out.append(QStringLiteral("insert %1 '%2'").arg(item.Position).arg(item.Inserted));
+            break;
+        case RDisplayNews::Kind::TextRemoved:
+            out.append(QStringLiteral("remove %1 '%2'").arg(item.Position).arg(item.Removed));
+            break;
+        case RDisplayNews::Kind::TextReplaced:
+            out.append(QStringLiteral("replace %1 '%2'>'%3'")
+                           .arg(item.Position)
+                           .arg(item.Removed, item.Inserted));
+            break;
+        case RDisplayNews::Kind::CaretMoved:
+            out.append(QStringLiteral("caret %1").arg(item.Position));
+            break;
+        case RDisplayNews::Kind::DescriptionChanged:
+            out.append(QStringLiteral("description"));
+            break;
+        case RDisplayNews::Kind::Answer:
+            out.append(QStringLiteral("answer '%1'").arg(item.Inserted));
+            break;
+        }
+    }
+    return out;
+}
+
+QString Blanks(int n) {
+    return QString(n, u' ');
+}
+
+void ShowAnswer(RCalcPanel& panel, const QString& answer) {
+    panel.ShowResult(answer);
+    panel.EditMode = 0;
+    panel.Redraw();
+}
+
+// The panel in a shown window at a known place, as the calculator has it.
+class AccessibleDisplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Window.setFixedSize(560, 250);
+        Window.move(100, 50);
+        Panel->move(8, 8);
+        Panel->setAccessibleName(QStringLiteral("Display"));
+        Window.show();
+    }
+
+    QAccessibleInterface* Interface() const { return QAccessible::queryAccessibleInterface(Panel); }
+    QAccessibleTextInterface* Text() const { return Interface()->textInterface(); }
+    QString AllText() const { return Text()->text(0, Text()->characterCount()); }
+
+    QWidget Window;
+    RCalcPanel* Panel = new RCalcPanel(&Window, 400, 100, 24, 3);
+};
+
+} // namespace
+
+TEST_F(AccessibleDisplay, ReadsTheRowsTheCaretAndTheStrip) {
+    QAccessibleInterface* display = Interface();
+    ASSERT_NE(display, nullptr);
+    ASSERT_NE(Text(), nullptr);
+    EXPECT_EQ(display->role(), QAccessible::EditableText);
+    EXPECT_EQ(display->text(QAccessible::Name), "Display");
+    EXPECT_TRUE(display->state().multiLine);
+    EXPECT_TRUE(display->state().focusable);
+    EXPECT_EQ(AllText(), "\n\n");
+    EXPECT_EQ(Text()->cursorPosition(), 0);
+
+    Panel->InsertText("1+2*3");
+    EXPECT_EQ(AllText(), "1+2*3\n\n");
+    EXPECT_EQ(Text()->characterCount(), 7);
+    EXPECT_EQ(Text()->cursorPosition(), 5);
+    EXPECT_EQ(Text()->text(2, 4), "2*");
+    EXPECT_EQ(Text()->text(0, -1), "1+2*3\n\n") << "-1 reads to the end";
+    EXPECT_EQ(Text()->text(5, 99), "\n\n");
+    EXPECT_EQ(Text()->text(-3, 1), "1");
+
+    ShowAnswer(*Panel, "7");
+    EXPECT_EQ(AllText(), "1+2*3\n\n" + Blanks(23) + "7");
+    EXPECT_EQ(Text()->cursorPosition(), Text()->characterCount()) << "the answer is read last";
+    int start = -1;
+    int end = -1;
+    EXPECT_EQ(
+        Text()
+            ->textAtOffset(Text()->cursorPosition() - 1, QAccessible::LineBoundary, &start, &end)
+            .trimmed(),
+        "7");
+
+    // Text the caret cannot be set to, nor selected: the display moves its cursor by its keys.
+    Text()->setCursorPosition(0);
+    Text()->addSelection(0, 3);
+    EXPECT_EQ(Text()->cursorPosition(), Text()->characterCount());
+    EXPECT_EQ(Text()->selectionCount(), 0);
+
+    EXPECT_EQ(display->text(QAccessible::Description), "");
+    Panel->ClearText();
+    Panel->ToggleDefIndicator();
+    Panel->StatusText = "$AREA";
+    Panel->DrawStatusText();
+    Panel->InsertText(QString(30, u'A'));
+    EXPECT_EQ(display->text(QAccessible::Description), "more text left, DEF mode, $AREA");
+    // Back to column 4: the window follows the cursor to column 4 and the line goes on past it.
+    for (int n = 0; n < 26; ++n)
+        Panel->CursorLeft();
+    EXPECT_EQ(display->text(QAccessible::Description),
+              "more text left, more text right, DEF mode, $AREA");
+}
+
+TEST_F(AccessibleDisplay, CharactersSitInTheirCellsOnTheScreen) {
+    Panel->InsertText("AB");
+    Panel->SplitLine();
+    Panel->InsertChar(u'C');
+    ASSERT_EQ(AllText(), "AB\nC\n");
+
+    const QPoint origin = Window.mapToGlobal(QPoint(8, 8));
+    EXPECT_EQ(Interface()->rect(), QRect(origin, QSize(400, 100)));
+    // Cells are 400 / 24 pixels wide and 89 / 3 high, below the strip of 11.
+    const auto cell = [origin](int row, int column) {
+        return QRect(origin + QPoint(qRound(column * 400.0 / 24), qRound(11 + row * 89.0 / 3)),
+                     QSize(17, 30));
+    };
+    EXPECT_EQ(Text()->characterRect(0).topLeft(), cell(0, 0).topLeft());
+    EXPECT_EQ(Text()->characterRect(1).topLeft(), cell(0, 1).topLeft());
+    EXPECT_EQ(Text()->characterRect(3).topLeft(), cell(1, 0).topLeft());
+    EXPECT_EQ(Text()->characterRect(4).topLeft(), cell(1, 1).topLeft()) << "the caret's cell";
+    EXPECT_EQ(Text()->characterRect(0).size(), QSize(17, 30));
+
+    EXPECT_EQ(Text()->offsetAtPoint(cell(0, 1).center()), 1);
+    EXPECT_EQ(Text()->offsetAtPoint(cell(1, 0).center()), 3);
+    EXPECT_EQ(Text()->offsetAtPoint(cell(1, 20).center()), 4) << "right of a row: its end";
+    EXPECT_EQ(Text()->offsetAtPoint(cell(2, 3).center()), 5);
+    EXPECT_EQ(Text()->offsetAtPoint(origin + QPoint(100, 5)), -1) << "the strip holds no text";
+    EXPECT_EQ(Text()->offsetAtPoint(origin - QPoint(3, 3)), -1);
+}
+
+// What the panel tells assistive technology after each change, as a second announcer beside
+// the panel's own finds it. (The offscreen platform has no accessibility bridge, so the events
+// themselves are checked on the accessibility bus, by the end-to-end test.)
+TEST_F(AccessibleDisplay, NewsTellsWhatChangedOnTheDisplay) {
+    struct EventCase {
+        const char* Name;
+        std::function<void(RCalcPanel&)> Setup;
+        std::function<void(RCalcPanel&)> Change;
+        QStringList Expected;
+    };
+    const std::vector<EventCase> cases = {
+        {"typing",
+         [](RCalcPanel&) {},
+         [](RCalcPanel& p) { p.InsertChar(u'1'); },
+         {"insert 0 '1'", "caret 1"}},
+        {"typing in the middle",
+         [](RCalcPanel& p) {
+             p.InsertText("13");
+             p.CursorLeft();
+         },
+         [](RCalcPanel& p) { p.InsertChar(u'2'); },
+         {"insert 1 '2'", "caret 2"}},
+        {"backspace",
+         [](RCalcPanel& p) { p.InsertText("12"); },
+         [](RCalcPanel& p) { p.Backspace(); },
+         {"remove 1 '2'", "caret 1"}},
+        {"a cursor move",
+         [](RCalcPanel& p) { p.InsertText("12"); },
+         [](RCalcPanel& p) { p.CursorLeft(); },
+         {"caret 1"}},
+        {"an answer",
+         [](RCalcPanel& p) { p.InsertText("1+2*3"); },
+         [](RCalcPanel& p) { ShowAnswer(p, "7"); },
+         {"insert 7 '" + Blanks(23) + "7'", "caret 31", "answer '7'"}},
+        {"an error in place of an answer",
+         [](RCalcPanel& p) {
+             p.InsertText("1/0");
+             ShowAnswer(p, "1");
+         },
+         [](RCalcPanel& p) { ShowAnswer(p, "ERROR F"); },
+         {"replace 22 '      1'>'ERROR F'", "answer 'ERROR F'"}},
+        {"the left arrow after an answer",
+         [](RCalcPanel& p) {
+             p.InsertText("12");
+             ShowAnswer(p, "12");
+         },
+         [](RCalcPanel& p) { p.CursorLeft(); },
+         {"remove 4 '" + Blanks(22) + "12'", "caret 2"}},
+        {"a redraw that changes nothing",
+         [](RCalcPanel& p) { p.InsertText("12"); },
+         [](RCalcPanel& p) { p.Redraw(); },
+         {}},
+        {"DEF on",
+         [](RCalcPanel&) {},
+         [](RCalcPanel& p) { p.ToggleDefIndicator(); },
+         {"description"}},
+        {"the status text",
+         [](RCalcPanel& p) { p.ToggleDefIndicator(); },
+         [](RCalcPanel& p) {
+             p.StatusText = "$A";
+             p.DrawStatusText();
+         },
+         {"description"}},
+        {"scrolling to the right",
+         [](RCalcPanel& p) { p.InsertText(QString(23, u'A')); },
+         [](RCalcPanel& p) { p.InsertChar(u'B'); },
+         {"replace 22 'A'>'B'", "description"}},
+    };
+    for (const EventCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Panel->ClearText();
+        Panel->EditMode = 1;
+        Panel->StatusText.clear();
+        Panel->DrawStatusText();
+        if (Panel->DefMode != 0)
+            Panel->ToggleDefIndicator();
+        Panel->Redraw();
+        c.Setup(*Panel);
+        RDisplayAnnouncer listener;
+        listener.Update(*Panel);
+        c.Change(*Panel);
+        EXPECT_EQ(Described(listener.Update(*Panel)), c.Expected);
+    }
+}
