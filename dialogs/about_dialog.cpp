@@ -53,6 +53,9 @@ TForm5::TForm5(RDialogHost& host, QWidget* parent)
     LinkLabel1->setText(
         QStringLiteral("<a href=\"%1\">Visit website ...</a>").arg(target.toHtmlEscaped()));
     LinkLabel1->setToolTip(target);
+    LinkLabel1->setAccessibleName(QStringLiteral("Visit website ..."));
+    LinkLabel1->setAccessibleDescription(target);
+    Image1->setAccessibleName(QStringLiteral("ZT-9"));
     LinkLabel1->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     LinkLabel1->setOpenExternalLinks(false);
     connect(LinkLabel1, &QLabel::linkActivated, this, &TForm5::LinkLabel1LinkClick);

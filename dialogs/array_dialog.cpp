@@ -2,6 +2,7 @@
 
 #include "compiler/lexer.h"
 #include "dialogs/dialog_look.h"
+#include "dialogs/speed_button.h"
 #include "frontend/core/text_file.h"
 
 #include <QLabel>
@@ -9,7 +10,6 @@
 #include <QListWidget>
 #include <QListWidgetItem>
 #include <QPushButton>
-#include <QToolButton>
 #include <memory>
 
 namespace {
@@ -49,7 +49,8 @@ bool IsOneArrayName(const QString& text) {
     return NextToken(text, end, rest, restKind) == -1;
 }
 
-// The caption of an edit box, standing just above its left edge.
+// The caption of an edit box, standing just above its left edge; it names the edit box for
+// assistive technology, and its mnemonic takes the keyboard there.
 QLabel* LabelAbove(const QString& caption, QLineEdit* edit) {
     auto* label = new QLabel(caption, edit->parentWidget());
     label->setGeometry(edit->x(), edit->y() - 16, edit->width() + 24, 13);
@@ -63,8 +64,10 @@ TForm6::TForm6(RDialogHost& host, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
       ListBox1(new QListWidget(this)), LabeledEdit1(new QLineEdit(this)),
-      LabeledEdit2(new QLineEdit(this)), SpeedButton1(new QToolButton(this)),
-      SpeedButton2(new QToolButton(this)), Button1(new QPushButton(QStringLiteral("OK"), this)),
+      LabeledEdit2(new QLineEdit(this)),
+      SpeedButton1(new RSpeedButton(QStringLiteral("&Add"), this)),
+      SpeedButton2(new RSpeedButton(QStringLiteral("&Delete"), this)),
+      Button1(new QPushButton(QStringLiteral("OK"), this)),
       Button2(new QPushButton(QStringLiteral("Cancel"), this)), Host(host),
       LabeledEdit1Label(nullptr), LabeledEdit2Label(nullptr) {
     setWindowTitle(QStringLiteral("Array setting"));
@@ -80,19 +83,24 @@ TForm6::TForm6(RDialogHost& host, QWidget* parent)
     LabeledEdit1->setGeometry(200, 32, 73, 21);
     LabeledEdit2->setGeometry(312, 32, 41, 21);
     LabeledEdit2->setToolTip(QStringLiteral("1 to %1").arg(MaxArraySize));
-    LabeledEdit1Label = LabelAbove(QStringLiteral("Array name"), LabeledEdit1);
-    LabeledEdit2Label = LabelAbove(QStringLiteral("Size"), LabeledEdit2);
+    LabeledEdit1Label = LabelAbove(QStringLiteral("Array &name"), LabeledEdit1);
+    LabeledEdit2Label = LabelAbove(QStringLiteral("&Size"), LabeledEdit2);
 
     SpeedButton1->setGeometry(248, 64, 57, 25);
-    SpeedButton1->setText(QStringLiteral("Add"));
-    SpeedButton1->setFocusPolicy(Qt::NoFocus);
     SpeedButton2->setGeometry(248, 128, 57, 25);
-    SpeedButton2->setText(QStringLiteral("Delete"));
-    SpeedButton2->setFocusPolicy(Qt::NoFocus);
 
     Button1->setGeometry(192, 184, 89, 33);
     Button1->setDefault(true);
     Button2->setGeometry(296, 184, 89, 33);
+
+    // The list has no caption; each of its lines reads as the array it shows.
+    ListBox1->setAccessibleName(QStringLiteral("Arrays"));
+    setTabOrder(ListBox1, LabeledEdit1);
+    setTabOrder(LabeledEdit1, LabeledEdit2);
+    setTabOrder(LabeledEdit2, SpeedButton1);
+    setTabOrder(SpeedButton1, SpeedButton2);
+    setTabOrder(SpeedButton2, Button1);
+    setTabOrder(Button1, Button2);
 
     connect(ListBox1, &QListWidget::itemSelectionChanged, this, &TForm6::ListBox1Click);
     connect(LabeledEdit1, &QLineEdit::textChanged, this, &TForm6::LabeledEdit1Change);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs/dialog_host.h"
+#include "dialogs/speed_button.h"
 #include "engine/equation_eval.h"
 
 #include <QDialog>
@@ -11,7 +12,6 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class QToolButton;
 
 // The array settings dialog: lists the evaluator's arrays, declares new ones and deletes
 // others on a working copy that OK writes back as a whole.
@@ -53,8 +53,8 @@ public:
     QListWidget* ListBox1;
     QLineEdit* LabeledEdit1;
     QLineEdit* LabeledEdit2;
-    QToolButton* SpeedButton1;
-    QToolButton* SpeedButton2;
+    RSpeedButton* SpeedButton1;
+    RSpeedButton* SpeedButton2;
     QPushButton* Button1;
     QPushButton* Button2;
 

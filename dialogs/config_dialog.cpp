@@ -2,6 +2,7 @@
 
 #include "dialogs/dialog_look.h"
 #include "dialogs/macro_import.h"
+#include "dialogs/speed_button.h"
 #include "frontend/core/answer_format.h"
 #include "frontend/core/text_file.h"
 
@@ -14,11 +15,16 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
-#include <QToolButton>
 
 namespace {
 
 const QString PreviewPrefix = QStringLiteral("Format : ");
+
+// A group box reads "&" in its title as a mnemonic marker; a format's own ampersands are shown
+// as they are.
+QString PreviewTitle(const QString& preview) {
+    return PreviewPrefix + QString(preview).replace(u'&', QStringLiteral("&&"));
+}
 
 QString StartFolder() {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -30,14 +36,14 @@ QString StartFolder() {
 TForm2::TForm2(RDialogHost& host, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       GroupBox1(new QGroupBox(QStringLiteral("Format"), this)),
-      RadioButton1(new QRadioButton(QStringLiteral("No format"), GroupBox1)),
-      RadioButton2(new QRadioButton(QStringLiteral("Format string"), GroupBox1)),
+      RadioButton1(new QRadioButton(QStringLiteral("&No format"), GroupBox1)),
+      RadioButton2(new QRadioButton(QStringLiteral("&Format string"), GroupBox1)),
       Edit1(new QLineEdit(QStringLiteral("%.12g"), GroupBox1)),
       GroupBox2(new QGroupBox(QStringLiteral("Log file"), this)),
-      CheckBox1(new QCheckBox(QStringLiteral("delete previous file every starting"), GroupBox2)),
+      CheckBox1(new QCheckBox(QStringLiteral("&delete previous file every starting"), GroupBox2)),
       GroupBox3(new QGroupBox(QStringLiteral("Import MACRO"), this)),
-      SpeedButton1(new QToolButton(GroupBox3)), Memo1(new QPlainTextEdit(GroupBox3)),
-      Button1(new QPushButton(QStringLiteral("OK"), this)),
+      SpeedButton1(new RSpeedButton(QStringLiteral("&Import MACRO ..."), GroupBox3)),
+      Memo1(new QPlainTextEdit(GroupBox3)), Button1(new QPushButton(QStringLiteral("OK"), this)),
       Button2(new QPushButton(QStringLiteral("Cancel"), this)), OpenDialog1(new QFileDialog(this)),
       Host(host) {
     setWindowTitle(QStringLiteral("ZT-9"));
@@ -56,20 +62,32 @@ TForm2::TForm2(RDialogHost& host, QWidget* parent)
 
     GroupBox3->setGeometry(8, 143, 465, 75);
     SpeedButton1->setGeometry(48, 24, 121, 25);
-    SpeedButton1->setText(QStringLiteral("Import MACRO ..."));
-    SpeedButton1->setFocusPolicy(Qt::NoFocus);
     Memo1->setGeometry(232, 16, 217, 49);
     Memo1->setReadOnly(true);
     Memo1->setFont(MonospaceFontOfPixels(11));
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo1->setFocusPolicy(Qt::ClickFocus);
+    // Reached by Tab once an import shows it, so that a list longer than its three lines can
+    // be scrolled and read without a mouse.
+    Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     Memo1->hide();
 
     Button1->setGeometry(288, 224, 81, 25);
     Button1->setDefault(true);
     Button2->setGeometry(392, 224, 81, 25);
+
+    // The edit box has no label of its own: the radio button beside it names it, and its
+    // description reads the preview that the group's title shows.
+    Edit1->setAccessibleName(QStringLiteral("Format string"));
+    Memo1->setAccessibleName(QStringLiteral("Imported macros"));
+    setTabOrder(RadioButton1, RadioButton2);
+    setTabOrder(RadioButton2, Edit1);
+    setTabOrder(Edit1, CheckBox1);
+    setTabOrder(CheckBox1, SpeedButton1);
+    setTabOrder(SpeedButton1, Memo1);
+    setTabOrder(Memo1, Button1);
+    setTabOrder(Button1, Button2);
 
     // Qt's own file dialog on every desktop, so that its filter ignores letter case as the
     // ".TXT" of the filter expects.
@@ -115,7 +133,8 @@ void TForm2::RadioButton2Click() {
     const bool noFormat = RadioButton1->isChecked();
     Edit1->setEnabled(!noFormat);
     if (noFormat) {
-        GroupBox1->setTitle(PreviewPrefix + GeneralFormat(SampleValue));
+        GroupBox1->setTitle(PreviewTitle(GeneralFormat(SampleValue)));
+        Edit1->setAccessibleDescription(QString());
         FormatValid = true;
     } else {
         Edit1Change();
@@ -128,8 +147,9 @@ void TForm2::Edit1Change() {
     // so typing a format through an invalid stage does not flicker it.
     const QString format = Edit1->text();
     FormatValid = IsValidFormatString(format);
-    GroupBox1->setTitle(FormatValid ? PreviewPrefix + AnswerText(SampleValue, format)
-                                    : PreviewPrefix);
+    const QString preview = FormatValid ? AnswerText(SampleValue, format) : QString();
+    GroupBox1->setTitle(PreviewTitle(preview));
+    Edit1->setAccessibleDescription(PreviewPrefix + preview);
 }
 
 void TForm2::SpeedButton1Click() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs/dialog_host.h"
+#include "dialogs/speed_button.h"
 #include "frontend/core/macro_store.h"
 
 #include <QDialog>
@@ -12,7 +13,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
-class QToolButton;
 
 // The configuration dialog: the answer format with a live preview, the log option, and the
 // import of macros from text files.
@@ -58,7 +58,7 @@ public:
     QGroupBox* GroupBox2;
     QCheckBox* CheckBox1;
     QGroupBox* GroupBox3;
-    QToolButton* SpeedButton1;
+    RSpeedButton* SpeedButton1;
     // Shown from the first import of a showing on, which is also how OK knows that the macro
     // store is to be replaced.
     QPlainTextEdit* Memo1;

@@ -21,6 +21,10 @@ TForm3::TForm3(RDialogHost& host, QWidget* parent)
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setFrameShape(QFrame::NoFrame);
+    // A caret that the arrow keys move, so that a screen reader reads the messages line by line
+    // and the keyboard selects and copies them.
+    Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    Memo1->setAccessibleName(QStringLiteral("Messages"));
     StatusBar1->setFixedHeight(17);
 
     auto* layout = new QVBoxLayout(this);
@@ -43,4 +47,5 @@ void TForm3::FormShow() {
     // QPlainTextEdit lays its text out by blocks on demand, so the 10,000 lines that Messages
     // holds at most open at once; a QTextEdit would lay out the whole document first.
     Memo1->setPlainText(Host.EquationEval().HostMessages().join(u'\n'));
+    Memo1->setFocus();
 }
