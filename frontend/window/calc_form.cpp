@@ -114,7 +114,6 @@ void TCalcForm::BuildKeys() {
         Keys.push_back(key);
         if (def.Caption != def.ShiftedCaption || def.Caption == ShiftCaption)
             ShiftKeys.push_back(key);
-        key->setCheckable(def.Caption == ShiftCaption);
     }
     for (const RKeyDef& def : WindowButtons()) {
         auto* button = new RCalcKey(def, this);

@@ -67,16 +67,15 @@ void RCalcKey::SetCaption(const QString& caption) {
     update();
 }
 
+// Not the checked state of a checkable button: assistive technology toggles such a button
+// without a click, past the window's handler.
 void RCalcKey::SetLatched(bool latched) {
-    if (isCheckable())
-        setChecked(latched);
     if (latched == Latched)
         return;
     Latched = latched;
+    setAccessibleDescription(latched ? QStringLiteral("on") : QString());
     update();
 }
-
-void RCalcKey::nextCheckState() {}
 
 void RCalcKey::SetPicture(const QPixmap& picture) {
     Picture = picture;

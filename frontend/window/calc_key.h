@@ -21,8 +21,8 @@ public:
     void SetCaption(const QString& caption);
     RKeyRole Role() const { return KeyRole; }
 
-    // A latched key (shift while shifted) shows its caption lit. A checkable key also reports
-    // the latch as its checked state, which is what assistive technology reads of it.
+    // A latched key (shift while shifted) shows its caption lit, and assistive technology reads
+    // it as on.
     void SetLatched(bool latched);
     void SetPicture(const QPixmap& picture);
 
@@ -30,9 +30,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    // A click does not check the key by itself: only the window latches it (SetLatched), and
-    // it does not while a macro runs.
-    void nextCheckState() override;
 
 private:
     QString KeyCaption;

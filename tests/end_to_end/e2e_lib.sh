@@ -30,10 +30,18 @@ scratch=$(mktemp -d)
 # shellcheck source=../../scripts/private_xvfb.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/private_xvfb.sh"
 zt9_pid=
+# Background helpers a script starts (a D-Bus session, a compositor), stopped at exit, last
+# started first.
+helper_pids=()
 cleanup() {
     local status=$?
     set +e
     [[ -n $zt9_pid ]] && kill -9 "$zt9_pid" 2>/dev/null
+    local i
+    for ((i = ${#helper_pids[@]} - 1; i >= 0; i--)); do
+        kill "${helper_pids[i]}" 2>/dev/null
+        wait "${helper_pids[i]}" 2>/dev/null
+    done
     if [[ -n $xvfb_pid ]]; then
         kill "$xvfb_pid" 2>/dev/null
         wait "$xvfb_pid" 2>/dev/null

@@ -242,7 +242,7 @@ TEST_F(CalcFormTest, ShiftChangesTheCaptionsOfItsKeysOnly) {
     EXPECT_EQ(form.KeyNamed("SpeedButton79")->Caption(), "clear");
 
     // Shifted captions against the unshifted ones, over the whole table. A screen reader reads
-    // the caption the key shows, and reads both shift keys as checked.
+    // the caption the key shows, and reads both shift keys as on.
     Do({"[shift]"});
     for (const RKeyDef& def : CalculatorKeys()) {
         RCalcKey* key = form.KeyNamed(def.Name);
@@ -250,12 +250,13 @@ TEST_F(CalcFormTest, ShiftChangesTheCaptionsOfItsKeysOnly) {
         QAccessibleInterface* read = QAccessible::queryAccessibleInterface(key);
         ASSERT_NE(read, nullptr) << def.Name;
         EXPECT_EQ(read->text(QAccessible::Name), AccessibleKeyName(def.ShiftedCaption)) << def.Name;
-        EXPECT_EQ(read->state().checked, def.Caption == "shift") << def.Name;
+        EXPECT_EQ(read->text(QAccessible::Description), def.Caption == "shift" ? "on" : "")
+            << def.Name;
     }
     EXPECT_EQ(form.KeyNamed("SpeedButton75")->accessibleName(), "Left");
     // A character typed with shift lets it go, and the names follow.
     Do({"[!]"});
-    EXPECT_FALSE(form.KeyNamed("SpeedButton52")->isChecked());
+    EXPECT_EQ(form.KeyNamed("SpeedButton52")->accessibleDescription(), "");
     EXPECT_EQ(QAccessible::queryAccessibleInterface(form.KeyNamed("SpeedButton2"))
                   ->text(QAccessible::Name),
               "1");
@@ -460,7 +461,8 @@ TEST_F(CalcFormTest, OffBreaksAnEndlessMacroAndKeysAreDeadMeanwhile) {
     Do({"123", "[4]", "[enter]", "[DEF]", "{Enter}", "[shift]", "[clear]"});
     EXPECT_EQ(Row(0), before);
     EXPECT_FALSE(form.ShiftOn);
-    EXPECT_FALSE(form.KeyNamed("SpeedButton52")->isChecked()) << "a dead shift key latched";
+    EXPECT_EQ(form.KeyNamed("SpeedButton52")->accessibleDescription(), "")
+        << "a dead shift key reads as on";
     EXPECT_EQ(form.State.Macros.size(), 1);
 
     form.KeyNamed("SpeedButton70")->click();
