@@ -9,6 +9,7 @@ packages=(
     lua5.4 valgrind locales
     libedit-dev desktop-file-utils appstream lintian poppler-utils dpkg-dev fakeroot file
     groff-base man-db libx11-dev
+    at-spi2-core dbus-x11 python3-pyatspi weston xwayland qt6-wayland
 )
 
 missing=()

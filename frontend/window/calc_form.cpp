@@ -41,6 +41,13 @@ constexpr int DisplayRows = 3;
 const QRect DisplayPlace(8, 8, 400, 100);
 constexpr double InactiveOpacity = 100.0 / 255.0;
 
+// A native Wayland client can neither place its window nor make it translucent: the
+// compositor places it, and Qt's Wayland plugin warns at every opacity change. There the
+// window keeps its saved place untouched and does not fade.
+bool CanPlaceAndFadeWindows() {
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 // Captions that act as commands; every other caption inserts its first character.
 const QString ShiftCaption = QStringLiteral("shift");
 const QString EnterCaption = QStringLiteral("enter");
@@ -541,8 +548,10 @@ bool TCalcForm::Shutdown() {
     }
     if (Display->DefMode != 0)
         StoreEditedMacro();
-    State.Config.SavedLeft = x();
-    State.Config.SavedTop = y();
+    if (CanPlaceAndFadeWindows()) {
+        State.Config.SavedLeft = x();
+        State.Config.SavedTop = y();
+    }
     try {
         SaveSavedState(DataFolder, *Evaluator, State, MacrosModified);
     } catch (const RDataFileError& error) {
@@ -590,7 +599,7 @@ void TCalcForm::paintEvent(QPaintEvent*) {
             emit FirstFrameShown();
         });
         const QPoint saved(State.Config.SavedLeft, State.Config.SavedTop);
-        if (QGuiApplication::screenAt(saved) != nullptr)
+        if (CanPlaceAndFadeWindows() && QGuiApplication::screenAt(saved) != nullptr)
             move(saved);
     }
 }
@@ -623,12 +632,16 @@ void TCalcForm::mouseDoubleClickEvent(QMouseEvent*) {
 }
 
 void TCalcForm::ApplicationEvents1Activate() {
+    if (!CanPlaceAndFadeWindows())
+        return;
     setWindowOpacity(1.0);
     // The opacity request can wait in the connection until the next event; a repaint sends it.
     update();
 }
 
 void TCalcForm::ApplicationEvents1Deactivate() {
+    if (!CanPlaceAndFadeWindows())
+        return;
     setWindowOpacity(InactiveOpacity);
     update();
 }

@@ -2,6 +2,8 @@
 # session with the AT-SPI bus in it, and the pyatspi client that drives the window through it.
 
 # shellcheck shell=bash
+# It uses e2e_lib.sh's scratch folder, deadlines, helper list and fail.
+# shellcheck disable=SC2154
 atspi_launcher=/usr/libexec/at-spi-bus-launcher
 # pyatspi is a Debian module: the system's python, whatever python3 is first on PATH.
 atspi_python=/usr/bin/python3
