@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -230,6 +231,21 @@ TEST_F(DialogKeyboardTest, ScreenReadersReadTheTextsAndTheListLines) {
     QAccessibleInterface* link = QAccessible::queryAccessibleInterface(about.LinkLabel1);
     EXPECT_EQ(link->text(QAccessible::Name), "Visit website ...");
     EXPECT_EQ(link->text(QAccessible::Description), TForm5::LinkTarget());
+}
+
+TEST_F(DialogKeyboardTest, TheAboutBoxsLinkOpensWithEnter) {
+    TForm5 about(Host, nullptr);
+    about.FormShow();
+    about.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&about));
+    QSignalSpy opened(about.LinkLabel1, &QLabel::linkActivated);
+    // The box gives its one control the keyboard; Tab picks the link in it, Enter opens it.
+    ASSERT_EQ(QApplication::focusWidget(), about.LinkLabel1);
+    Press(Qt::Key_Tab);
+    Press(Qt::Key_Return);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first().first().toString(), TForm5::LinkTarget());
+    about.reject();
 }
 
 } // namespace
