@@ -1,9 +1,11 @@
+#include "command_line.h"
 #include "frontend/core/data_folder.h"
 #include "frontend/window/calc_form.h"
 #include "frontend/window/instance_guard.h"
 #include "frontend/window/session_end.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QMessageBox>
@@ -11,6 +13,7 @@
 #include <QPixmap>
 #include <QScopeGuard>
 #include <QSessionManager>
+#include <cstdio>
 #include <exception>
 #include <thread>
 
@@ -45,9 +48,21 @@ void ShowStartError(const QString& message) {
     QMessageBox::critical(nullptr, QStringLiteral("ZT-9"), message);
 }
 
+// Without this box a second start that cannot reach the first (from another session, say)
+// would end without a sign.
+void ShowAlreadyRunning(const QString& dataFolder) {
+    QMessageBox::information(
+        nullptr, QStringLiteral("ZT-9"),
+        QStringLiteral("ZT-9 is already running on the data folder %1, but its window cannot "
+                       "be reached from here.")
+            .arg(QDir::toNativeSeparators(QDir(dataFolder).absolutePath())));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (AnswerCommandLine(argc, argv, stdout))
+        return 0;
     PreferX11OnWayland();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zt9"));
@@ -58,12 +73,20 @@ int main(int argc, char** argv) {
     std::thread fontReader([] { QFontDatabase::families(); });
     const auto joinFontReader = qScopeGuard([&fontReader] { fontReader.join(); });
 
-    RInstanceGuard guard(QStringLiteral("VELTA_ZT-9"));
-    if (!guard.Acquire())
+    const QString dataFolder = DefaultDataFolder();
+    RInstanceGuard guard(dataFolder);
+    switch (guard.Acquire()) {
+    case RInstanceGuard::RStart::Sole:
+        break;
+    case RInstanceGuard::RStart::OtherActivated:
         return 0;
+    case RInstanceGuard::RStart::OtherUnreachable:
+        ShowAlreadyRunning(dataFolder);
+        return 0;
+    }
 
     try {
-        TCalcForm form(DefaultDataFolder());
+        TCalcForm form(dataFolder);
         QObject::connect(&guard, &RInstanceGuard::ActivationRequested, &form, [&form] {
             form.showNormal();
             form.raise();
