@@ -53,8 +53,8 @@ void ShowStartError(const QString& message) {
 void ShowAlreadyRunning(const QString& dataFolder) {
     QMessageBox::information(
         nullptr, QStringLiteral("ZT-9"),
-        QStringLiteral("ZT-9 is already running on the data folder %1, but its window cannot "
-                       "be reached from here.")
+        QStringLiteral("ZT-9 is already running on the data folder\n%1\nbut its window "
+                       "cannot be reached from here.")
             .arg(QDir::toNativeSeparators(QDir(dataFolder).absolutePath())));
 }
 
