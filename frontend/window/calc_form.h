@@ -92,9 +92,7 @@ public:
     // The answer shown last.
     double LastAnswer() const { return Run.LastAnswer; }
 
-    // The dialogs, created once, just after the window's first frame (or at their first use,
-    // should that come earlier).
-    void CreateDialogs();
+    // The dialogs, each created at its first use and kept.
     TForm2* Form2 = nullptr;
     TForm3* Form3 = nullptr;
     TForm5* Form5 = nullptr;
