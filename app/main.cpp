@@ -15,6 +15,8 @@
 #include <QSessionManager>
 #include <cstdio>
 #include <exception>
+#include <fontconfig/fontconfig.h>
+#include <latch>
 #include <thread>
 
 namespace {
@@ -64,14 +66,23 @@ int main(int argc, char** argv) {
     if (AnswerCommandLine(argc, argv, stdout))
         return 0;
     PreferX11OnWayland();
+    // Reading the system's font configuration is the longest single step before the first
+    // frame; the window needs it only for its first caption. Fontconfig parses its files while
+    // Qt starts, and Qt's font database, which may be used from any thread, is filled from
+    // them as soon as the application exists.
+    std::latch applicationMade(1);
+    std::thread fontReader([&applicationMade] {
+        FcInit();
+        applicationMade.wait();
+        QFontDatabase::families();
+    });
+
     QApplication application(argc, argv);
+    applicationMade.count_down();
+    // Before the application goes, which the font database needs.
+    const auto joinFontReader = qScopeGuard([&fontReader] { fontReader.join(); });
     QApplication::setApplicationName(QStringLiteral("zt9"));
     QApplication::setDesktopFileName(QStringLiteral(ZT9_APP_ID));
-
-    // Reading the system's font configuration is the longest single step before the first
-    // frame, and the font database may be used from any thread: it is read meanwhile.
-    std::thread fontReader([] { QFontDatabase::families(); });
-    const auto joinFontReader = qScopeGuard([&fontReader] { fontReader.join(); });
 
     const QString dataFolder = DefaultDataFolder();
     RInstanceGuard guard(dataFolder);
