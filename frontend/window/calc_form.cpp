@@ -13,6 +13,7 @@
 #include "frontend/core/snapshot_file.h"
 #include "frontend/core/text_file.h"
 #include "frontend/window/body_picture.h"
+#include "frontend/window/built_body_picture.h"
 #include "frontend/window/calc_key.h"
 #include "frontend/window/key_layout.h"
 
@@ -37,7 +38,6 @@ namespace {
 
 constexpr int DisplayColumns = 24;
 constexpr int DisplayRows = 3;
-const QRect DisplayPlace(8, 8, 400, 100);
 constexpr double InactiveOpacity = 100.0 / 255.0;
 
 // Captions that act as commands; every other caption inserts its first character.
@@ -574,11 +574,11 @@ void TCalcForm::paintEvent(QPaintEvent*) {
     const qreal ratio = devicePixelRatioF();
     // A move to a screen of another pixel ratio draws the pictures anew.
     if (BackgroundPicture.isNull() || BackgroundPicture.devicePixelRatio() != ratio) {
-        BackgroundPicture = RenderCalculatorBody(DisplayPlace, ratio);
+        BackgroundPicture = CalculatorBodyPicture(ratio);
         SpeedButton81->SetPicture(ConfigurationPicture(ratio));
     }
     QPainter painter(this);
-    painter.drawPixmap(0, 0, BackgroundPicture);
+    painter.drawImage(0, 0, BackgroundPicture);
 
     if (RestorePositionPending) {
         RestorePositionPending = false;

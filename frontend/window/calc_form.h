@@ -5,7 +5,7 @@
 #include "frontend/core/calculation_run.h"
 #include "frontend/core/saved_state.h"
 
-#include <QPixmap>
+#include <QImage>
 #include <QPoint>
 #include <QString>
 #include <QWidget>
@@ -74,7 +74,7 @@ public:
 
     std::unique_ptr<REquationEval> Evaluator;
     RCalcPanel* Display = nullptr;
-    QPixmap BackgroundPicture;
+    QImage BackgroundPicture;
     double PiValue = ::PiValue;
     RSavedState State;
     RCalculationRun Run;
