@@ -1,9 +1,11 @@
+#include "command_line.h"
 #include "frontend/core/data_folder.h"
 #include "frontend/window/calc_form.h"
 #include "frontend/window/instance_guard.h"
 #include "frontend/window/session_end.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QMessageBox>
@@ -11,7 +13,10 @@
 #include <QPixmap>
 #include <QScopeGuard>
 #include <QSessionManager>
+#include <cstdio>
 #include <exception>
+#include <fontconfig/fontconfig.h>
+#include <latch>
 #include <thread>
 
 namespace {
@@ -45,25 +50,54 @@ void ShowStartError(const QString& message) {
     QMessageBox::critical(nullptr, QStringLiteral("ZT-9"), message);
 }
 
+// Without this box a second start that cannot reach the first (from another session, say)
+// would end without a sign.
+void ShowAlreadyRunning(const QString& dataFolder) {
+    QMessageBox::information(
+        nullptr, QStringLiteral("ZT-9"),
+        QStringLiteral("ZT-9 is already running on the data folder\n%1\nbut its window "
+                       "cannot be reached from here.")
+            .arg(QDir::toNativeSeparators(QDir(dataFolder).absolutePath())));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (AnswerCommandLine(argc, argv, stdout))
+        return 0;
     PreferX11OnWayland();
+    // Reading the system's font configuration is the longest single step before the first
+    // frame; the window needs it only for its first caption. Fontconfig parses its files while
+    // Qt starts, and Qt's font database, which may be used from any thread, is filled from
+    // them as soon as the application exists.
+    std::latch applicationMade(1);
+    std::thread fontReader([&applicationMade] {
+        FcInit();
+        applicationMade.wait();
+        QFontDatabase::families();
+    });
+
     QApplication application(argc, argv);
+    applicationMade.count_down();
+    // Before the application goes, which the font database needs.
+    const auto joinFontReader = qScopeGuard([&fontReader] { fontReader.join(); });
     QApplication::setApplicationName(QStringLiteral("zt9"));
     QApplication::setDesktopFileName(QStringLiteral(ZT9_APP_ID));
 
-    // Reading the system's font configuration is the longest single step before the first
-    // frame, and the font database may be used from any thread: it is read meanwhile.
-    std::thread fontReader([] { QFontDatabase::families(); });
-    const auto joinFontReader = qScopeGuard([&fontReader] { fontReader.join(); });
-
-    RInstanceGuard guard(QStringLiteral("VELTA_ZT-9"));
-    if (!guard.Acquire())
+    const QString dataFolder = DefaultDataFolder();
+    RInstanceGuard guard(dataFolder);
+    switch (guard.Acquire()) {
+    case RInstanceGuard::RStart::Sole:
+        break;
+    case RInstanceGuard::RStart::OtherActivated:
         return 0;
+    case RInstanceGuard::RStart::OtherUnreachable:
+        ShowAlreadyRunning(dataFolder);
+        return 0;
+    }
 
     try {
-        TCalcForm form(DefaultDataFolder());
+        TCalcForm form(dataFolder);
         QObject::connect(&guard, &RInstanceGuard::ActivationRequested, &form, [&form] {
             form.showNormal();
             form.raise();

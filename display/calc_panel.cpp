@@ -119,7 +119,7 @@ void RCalcPanel::DrawCell(int glyph, double x, double y) {
     const std::size_t k =
         glyph >= 0 && glyph < GlyphCount ? static_cast<std::size_t>(glyph) : GlyphPaths.size() - 1;
     surface->translate(x, y);
-    surface->fillPath(GlyphPaths[k], DotBrush);
+    surface->fillPath(GlyphPath(k), DotBrush);
     surface->translate(-x, -y);
 }
 
@@ -223,47 +223,76 @@ void RCalcPanel::CreateImage(double ratio) {
 // The dots of every glyph and of the cursor bar, relative to the cell's top left corner. A cell
 // is eight dot columns wide and ten dot rows high; dots are centred on their column and hang
 // from their row.
-void RCalcPanel::BuildDotPaths() {
-    const double gx = ColumnPitch * 0.125;
-    const double gy = RowPitch * 0.1;
-    const double d = std::min(gx, gy);
-    // Flattened once here rather than at every fill; 12 chords keep the edge within four
-    // hundredths of a pixel of the circle. Every dot has the same rim, so it is computed once.
-    const double r = 0.5 * d;
-    std::array<QPointF, DotChords + 1> rim;
-    for (int k = 0; k <= DotChords; ++k) {
-        const double angle = qDegreesToRadians(DotSweep * k / DotChords);
-        rim[static_cast<std::size_t>(k)] = QPointF(r * std::cos(angle), -r * std::sin(angle));
+namespace {
+
+// The dots of a cell, each a filled circle of diameter d, flattened once here rather than at
+// every fill; 12 chords keep the edge within four hundredths of a pixel of the circle.
+class RDotShape {
+public:
+    RDotShape(double columnPitch, double rowPitch)
+        : Gx(columnPitch * 0.125), Gy(rowPitch * 0.1), D(std::min(Gx, Gy)), R(0.5 * D),
+          Pie(DotChords + 2) {
+        // Every dot has the same rim, so it is computed once.
+        for (int k = 0; k <= DotChords; ++k) {
+            const double angle = qDegreesToRadians(DotSweep * k / DotChords);
+            Rim[static_cast<std::size_t>(k)] = QPointF(R * std::cos(angle), -R * std::sin(angle));
+        }
     }
-    QPolygonF pie(DotChords + 2);
-    const auto addDot = [r, &rim, &pie](QPainterPath& path, double left, double top) {
-        const QPointF centre(left + r, top + r);
-        pie[0] = centre;
-        for (int k = 0; k <= DotChords; ++k)
-            pie[k + 1] = centre + rim[static_cast<std::size_t>(k)];
-        path.addPolygon(pie);
-        path.closeSubpath();
-    };
-    const auto glyphPath = [&](const RGlyph& dots) {
+
+    QPainterPath Glyph(const RGlyph& dots) {
         QPainterPath path;
         for (int i = 0; i < 7; ++i) {
             for (int j = 0; j < 8; ++j) {
                 if ((dots[static_cast<std::size_t>(i)] >> j) & 1U) {
-                    addDot(path, gx * (i + 1.5) - 0.5 * d, gy * (j + 0.5));
+                    AddDot(path, Gx * (i + 1.5) - 0.5 * D, Gy * (j + 0.5));
                 }
             }
         }
         return path;
-    };
-    GlyphPaths.clear();
-    for (const RGlyph& dots : DotFont) {
-        GlyphPaths.push_back(glyphPath(dots));
     }
-    GlyphPaths.push_back(glyphPath(MissingGlyph));
-    CursorPath = QPainterPath();
-    for (int i = 0; i < 7; ++i) {
-        addDot(CursorPath, -0.5 * d, gy * (i + 0.5));
+
+    QPainterPath Cursor() {
+        QPainterPath path;
+        for (int i = 0; i < 7; ++i) {
+            AddDot(path, -0.5 * D, Gy * (i + 0.5));
+        }
+        return path;
     }
+
+private:
+    void AddDot(QPainterPath& path, double left, double top) {
+        const QPointF centre(left + R, top + R);
+        Pie[0] = centre;
+        for (int k = 0; k <= DotChords; ++k)
+            Pie[k + 1] = centre + Rim[static_cast<std::size_t>(k)];
+        path.addPolygon(Pie);
+        path.closeSubpath();
+    }
+
+    const double Gx;
+    const double Gy;
+    const double D;
+    const double R;
+    std::array<QPointF, DotChords + 1> Rim;
+    QPolygonF Pie;
+};
+
+} // namespace
+
+void RCalcPanel::BuildDotPaths() {
+    // A glyph's path is made when the glyph is first drawn: the first frame shows a blank
+    // display, and most glyphs are never shown at all.
+    GlyphPaths.assign(static_cast<std::size_t>(GlyphCount) + 1, std::nullopt);
+    CursorPath = RDotShape(ColumnPitch, RowPitch).Cursor();
+}
+
+const QPainterPath& RCalcPanel::GlyphPath(std::size_t k) {
+    std::optional<QPainterPath>& path = GlyphPaths[k];
+    if (!path) {
+        path =
+            RDotShape(ColumnPitch, RowPitch).Glyph(k < DotFont.size() ? DotFont[k] : MissingGlyph);
+    }
+    return *path;
 }
 
 void RCalcPanel::DrawGrid() {

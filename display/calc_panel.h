@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QString>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -67,6 +68,7 @@ private:
     void AnnounceFocus();
 
     void BuildDotPaths();
+    const QPainterPath& GlyphPath(std::size_t k);
     void CreateImage(double ratio);
     void DrawGrid();
     void DrawDefIndicator(bool on);
@@ -79,8 +81,9 @@ private:
     const QBrush DotBrush;
     const QBrush CursorBrush;
     QFont TextFont;
-    // One path per glyph, the last for characters without one, and the cursor bar's.
-    std::vector<QPainterPath> GlyphPaths;
+    // One path per glyph, the last for characters without one, each made at its first use,
+    // and the cursor bar's.
+    std::vector<std::optional<QPainterPath>> GlyphPaths;
     QPainterPath CursorPath;
     RDisplayAnnouncer Announcer;
 };

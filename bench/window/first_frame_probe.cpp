@@ -3,16 +3,22 @@
 // longer all of one colour. Then the program is killed. Meant for an X server with no window
 // manager, where a program's windows are children of the root window.
 //
-// usage: first_frame_probe TIMEOUT_SECONDS PROGRAM [ARGUMENT...]
+// usage: first_frame_probe [--idle SECONDS] TIMEOUT_SECONDS PROGRAM [ARGUMENT...]
 // Prints the milliseconds to the first painted frame and to the window's first being seen
 // mapped (painted or not), with exit status 0; exit status 1 when no frame came in time.
+// With --idle, the program is left idle for that long after its first frame, and the line
+// goes on with its resident and proportional set sizes then, in kB (VmRSS and Pss of
+// /proc/PID/smaps_rollup).
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <signal.h>
+#include <string>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <thread>
@@ -89,11 +95,33 @@ RSeen LookAtWindows(Display* display, pid_t pid, Atom pidAtom) {
     return seen;
 }
 
+// The process's resident and proportional set sizes in kB, or -1 each when unknown.
+void MemoryOf(pid_t pid, long& rss, long& pss) {
+    rss = -1;
+    pss = -1;
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    std::string line;
+    while (std::getline(rollup, line)) {
+        long value = 0;
+        if (std::sscanf(line.c_str(), "Rss: %ld kB", &value) == 1)
+            rss = value;
+        else if (std::sscanf(line.c_str(), "Pss: %ld kB", &value) == 1)
+            pss = value;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    double idleSeconds = -1;
+    if (argc >= 3 && std::strcmp(argv[1], "--idle") == 0) {
+        idleSeconds = std::atof(argv[2]);
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: first_frame_probe TIMEOUT_SECONDS PROGRAM [ARGUMENT...]\n");
+        std::fprintf(stderr, "usage: first_frame_probe [--idle SECONDS] TIMEOUT_SECONDS PROGRAM "
+                             "[ARGUMENT...]\n");
         return 2;
     }
     const double timeoutSeconds = std::atof(argv[1]);
@@ -144,6 +172,15 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 
+    long rss = -1;
+    long pss = -1;
+    if (seen && idleSeconds >= 0) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(idleSeconds));
+        int status = 0;
+        exited = waitpid(child, &status, WNOHANG) == child;
+        if (!exited)
+            MemoryOf(child, rss, pss);
+    }
     if (!exited) {
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
@@ -155,6 +192,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     using Ms = std::chrono::duration<double, std::milli>;
-    std::printf("%.1f %.1f\n", Ms(seenAt - start).count(), Ms(mappedAt - start).count());
+    std::printf("%.1f %.1f", Ms(seenAt - start).count(), Ms(mappedAt - start).count());
+    if (idleSeconds >= 0) {
+        if (rss < 0) {
+            std::fprintf(stderr, "first_frame_probe: %s\n",
+                         exited ? "the program ended while idle" : "no memory figures");
+            return 1;
+        }
+        std::printf(" %ld %ld", rss, pss);
+    }
+    std::printf("\n");
     return 0;
 }

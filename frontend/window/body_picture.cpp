@@ -1,6 +1,7 @@
 #include "frontend/window/body_picture.h"
 
 #include "display/dot_font.h"
+#include "frontend/window/built_body_picture.h"
 #include "frontend/window/key_layout.h"
 
 #include <QLinearGradient>
@@ -181,9 +182,10 @@ void PaintCalculatorBody(QPainter& painter, const QRect& displayPlace) {
     painter.restore();
 }
 
-QPixmap RenderCalculatorBody(const QRect& displayPlace, qreal devicePixelRatio) {
+QImage RenderCalculatorBody(const QRect& displayPlace, qreal devicePixelRatio) {
     const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
-    QPixmap picture(QSize(qCeil(BodyWidth * ratio), qCeil(BodyHeight * ratio)));
+    QImage picture(QSize(qCeil(BodyWidth * ratio), qCeil(BodyHeight * ratio)),
+                   QImage::Format_ARGB32_Premultiplied);
     picture.setDevicePixelRatio(ratio);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QFont>
+#include <QImage>
 #include <QPixmap>
+#include <QRect>
 #include <QRegion>
 
 class QPainter;
@@ -12,6 +14,9 @@ class QPainter;
 inline constexpr int BodyWidth = 560;
 inline constexpr int BodyHeight = 250;
 
+// Where the display lies on the face.
+inline constexpr QRect DisplayPlace(8, 8, 400, 100);
+
 // The keys' caption face: Tahoma at 11 pixels where it is installed, else a sans serif of the
 // same role.
 QFont CaptionFont();
@@ -20,8 +25,8 @@ QFont CaptionFont();
 // and the maker's lines, in window coordinates.
 void PaintCalculatorBody(QPainter& painter, const QRect& displayPlace);
 
-// The body painted once into a pixmap at the given device pixel ratio.
-QPixmap RenderCalculatorBody(const QRect& displayPlace, qreal devicePixelRatio);
+// The body painted into a premultiplied ARGB image at the given device pixel ratio.
+QImage RenderCalculatorBody(const QRect& displayPlace, qreal devicePixelRatio);
 
 // The 14 x 14 picture of the configuration button: a small cog.
 QPixmap ConfigurationPicture(qreal devicePixelRatio);

@@ -14,6 +14,7 @@
 #include "frontend/core/text_file.h"
 #include "frontend/window/accessible_window.h"
 #include "frontend/window/body_picture.h"
+#include "frontend/window/built_body_picture.h"
 #include "frontend/window/calc_key.h"
 #include "frontend/window/key_layout.h"
 
@@ -38,7 +39,6 @@ namespace {
 
 constexpr int DisplayColumns = 24;
 constexpr int DisplayRows = 3;
-const QRect DisplayPlace(8, 8, 400, 100);
 constexpr double InactiveOpacity = 100.0 / 255.0;
 
 // A native Wayland client can neither place its window nor make it translucent: the
@@ -505,33 +505,34 @@ void TCalcForm::SpeedButton82Click() {
         ShowMessageBox(QStringLiteral("Manual.PDF open error"));
 }
 
-void TCalcForm::CreateDialogs() {
-    if (Form2 != nullptr)
-        return;
-    Form2 = new TForm2(*this, this);
-    Form3 = new TForm3(*this, this);
-    Form5 = new TForm5(*this, this);
-    Form6 = new TForm6(*this, this);
+namespace {
+
+// A dialog is made at its first use: made with the window, the four (the configuration
+// dialog's file dialog above all) would hold some 6 MB more for as long as the calculator
+// runs, though most runs open none of them.
+template <typename Dialog>
+Dialog& Made(Dialog*& dialog, TCalcForm& form) {
+    if (dialog == nullptr)
+        dialog = new Dialog(form, &form);
+    return *dialog;
 }
 
+} // namespace
+
 void TCalcForm::SpeedButton80Click() {
-    CreateDialogs();
-    Form3->Execute();
+    Made(Form3, *this).Execute();
 }
 
 void TCalcForm::SpeedButton81Click() {
-    CreateDialogs();
-    Form2->Execute();
+    Made(Form2, *this).Execute();
 }
 
 void TCalcForm::SpeedButton83Click() {
-    CreateDialogs();
-    Form6->Execute();
+    Made(Form6, *this).Execute();
 }
 
 void TCalcForm::FormDblClick() {
-    CreateDialogs();
-    Form5->Execute();
+    Made(Form5, *this).Execute();
 }
 
 int TCalcForm::ProgramVersionNumber() const {
@@ -584,20 +585,15 @@ void TCalcForm::paintEvent(QPaintEvent*) {
     const qreal ratio = devicePixelRatioF();
     // A move to a screen of another pixel ratio draws the pictures anew.
     if (BackgroundPicture.isNull() || BackgroundPicture.devicePixelRatio() != ratio) {
-        BackgroundPicture = RenderCalculatorBody(DisplayPlace, ratio);
+        BackgroundPicture = CalculatorBodyPicture(ratio);
         SpeedButton81->SetPicture(ConfigurationPicture(ratio));
     }
     QPainter painter(this);
-    painter.drawPixmap(0, 0, BackgroundPicture);
+    painter.drawImage(0, 0, BackgroundPicture);
 
     if (RestorePositionPending) {
         RestorePositionPending = false;
-        // The dialogs, the file dialog among them, take as long to build as the window
-        // itself: they are made right after the first frame is on the screen.
-        QTimer::singleShot(0, this, [this] {
-            CreateDialogs();
-            emit FirstFrameShown();
-        });
+        QTimer::singleShot(0, this, [this] { emit FirstFrameShown(); });
         const QPoint saved(State.Config.SavedLeft, State.Config.SavedTop);
         if (CanPlaceAndFadeWindows() && QGuiApplication::screenAt(saved) != nullptr)
             move(saved);

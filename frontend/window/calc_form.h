@@ -5,7 +5,7 @@
 #include "frontend/core/calculation_run.h"
 #include "frontend/core/saved_state.h"
 
-#include <QPixmap>
+#include <QImage>
 #include <QPoint>
 #include <QString>
 #include <QWidget>
@@ -74,7 +74,7 @@ public:
 
     std::unique_ptr<REquationEval> Evaluator;
     RCalcPanel* Display = nullptr;
-    QPixmap BackgroundPicture;
+    QImage BackgroundPicture;
     double PiValue = ::PiValue;
     RSavedState State;
     RCalculationRun Run;
@@ -92,9 +92,7 @@ public:
     // The answer shown last.
     double LastAnswer() const { return Run.LastAnswer; }
 
-    // The dialogs, created once, just after the window's first frame (or at their first use,
-    // should that come earlier).
-    void CreateDialogs();
+    // The dialogs, each created at its first use and kept.
     TForm2* Form2 = nullptr;
     TForm3* Form3 = nullptr;
     TForm5* Form5 = nullptr;

@@ -1,80 +1,75 @@
 #include "frontend/window/instance_guard.h"
 
+#include "frontend/window/activation_socket.h"
+#include "frontend/window/private_folder.h"
+
+#include <QCryptographicHash>
 #include <QDir>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QStandardPaths>
-#include <unistd.h>
+#include <QFileInfo>
 
 namespace {
 
-constexpr int ConnectTimeoutMs = 1000;
-const QByteArray ActivateMessage = QByteArrayLiteral("activate\n");
+const QString InstanceName = QStringLiteral("VELTA_ZT-9");
 
 } // namespace
 
-RInstanceGuard::RInstanceGuard(const QString& baseName, const QString& folder)
-    : Folder(folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)
-                              : folder),
-      Name(QStringLiteral("%1-%2").arg(baseName).arg(static_cast<qulonglong>(getuid()))) {}
+RInstanceGuard::RInstanceGuard(const QString& dataFolder, QObject* owner)
+    : QObject(owner), Folder(QDir(dataFolder).absolutePath()) {}
 
 RInstanceGuard::~RInstanceGuard() {
     Release();
 }
 
 QString RInstanceGuard::LockPath() const {
-    return QDir(Folder).filePath(Name + QStringLiteral(".lock"));
+    return QDir(Folder).filePath(QStringLiteral(".") + InstanceName + QStringLiteral(".lock"));
 }
 
-QString RInstanceGuard::ServerPath() const {
-    return QDir(Folder).filePath(Name + QStringLiteral(".socket"));
+QString RInstanceGuard::SocketPath(bool createFolder) const {
+    const QString folder = PrivateSocketFolder(createFolder);
+    if (folder.isEmpty())
+        return QString();
+    // One socket per data folder, however its path is spelt, so that calculators on two data
+    // folders never answer for each other.
+    const QString canonical = QFileInfo(Folder).canonicalFilePath();
+    const QByteArray digest = QCryptographicHash::hash(
+        (canonical.isEmpty() ? Folder : canonical).toUtf8(), QCryptographicHash::Sha256);
+    return folder + u'/' + InstanceName + u'-' + QString::fromLatin1(digest.toHex().left(16)) +
+           QStringLiteral(".socket");
 }
 
-bool RInstanceGuard::Acquire() {
+RInstanceGuard::RStart RInstanceGuard::Acquire() {
+    Release();
+    // The window would create the folder next; the lock needs it first.
     QDir().mkpath(Folder);
     Lock = std::make_unique<QLockFile>(LockPath());
-    // A lock left by a crashed instance names a process that is gone; QLockFile removes it.
+    // Stale only when its process has gone: an instance that has run for a long time still
+    // holds its lock.
+    Lock->setStaleLockTime(0);
     if (!Lock->tryLock(0)) {
+        const QLockFile::LockError error = Lock->error();
         Lock.reset();
-        NotifyRunningInstance();
-        return false;
-    }
-    // Only the lock holder gets here, so a socket file left behind is stale.
-    QLocalServer::removeServer(ServerPath());
-    Server = new QLocalServer(this);
-    Server->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(Server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* peer = Server->nextPendingConnection()) {
-            connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
-                if (peer->readAll().startsWith(ActivateMessage.trimmed()))
-                    emit ActivationRequested();
-                peer->disconnectFromServer();
-            });
-            connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+        if (error == QLockFile::LockFailedError) {
+            return RequestActivation(SocketPath()) ? RStart::OtherActivated
+                                                   : RStart::OtherUnreachable;
         }
-    });
-    Server->listen(ServerPath());
-    return true;
+        // A folder that cannot hold a lock (read-only, say) cannot take the data files at the
+        // end either: the calculator runs, unguarded, as it would have without the lock.
+        return RStart::Sole;
+    }
+    Server = new RActivationServer(this);
+    connect(Server, &RActivationServer::ActivationRequested, this,
+            &RInstanceGuard::ActivationRequested);
+    // Without a socket the calculator still runs; later starts then say that they cannot
+    // reach it.
+    Server->Listen(SocketPath(true));
+    return RStart::Sole;
 }
 
 void RInstanceGuard::Release() {
-    if (Server != nullptr) {
-        Server->close();
-        delete Server;
-        Server = nullptr;
-    }
+    delete Server;
+    Server = nullptr;
     if (Lock) {
         Lock->unlock();
         Lock.reset();
     }
-}
-
-void RInstanceGuard::NotifyRunningInstance() const {
-    QLocalSocket socket;
-    socket.connectToServer(ServerPath());
-    if (!socket.waitForConnected(ConnectTimeoutMs))
-        return;
-    socket.write(ActivateMessage);
-    socket.waitForBytesWritten(ConnectTimeoutMs);
-    socket.disconnectFromServer();
 }

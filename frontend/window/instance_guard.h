@@ -5,39 +5,44 @@
 #include <QString>
 #include <memory>
 
-class QLocalServer;
+class RActivationServer;
 
-// Keeps the calculator to one running instance per user. The first instance holds a lock file
-// and listens on a local socket, both in the user's private runtime folder and named after the
-// user id, so that another user can neither block nor answer for it. A later instance finds
-// the lock taken, asks the first to show its window, and ends before it touches any file.
+// Keeps the calculator to one running instance per user and data folder. The first instance
+// holds a lock file in the data folder, beside the files it protects, whatever the runtime
+// folder of each start; it listens for later starts on a socket in a private folder. A later
+// start finds the lock held, asks the first to show its window, and ends before it touches
+// any file.
 class RInstanceGuard : public QObject {
     Q_OBJECT
 
 public:
-    // baseName is the instance's name ("VELTA_ZT-9"); folder defaults to the runtime folder.
-    explicit RInstanceGuard(const QString& baseName, const QString& folder = QString());
+    enum class RStart {
+        Sole,            // this is the only instance; it now holds the lock
+        OtherActivated,  // another instance runs and was asked for its window
+        OtherUnreachable // another instance runs, but its window cannot be reached from here
+    };
+
+    // dataFolder is where the data files are; an empty one stands for the current folder, as
+    // it does for the files.
+    explicit RInstanceGuard(const QString& dataFolder, QObject* owner = nullptr);
     ~RInstanceGuard() override;
 
-    // True when this is the only instance; it then listens for later ones. False when another
-    // instance holds the lock: that one has been asked to come to the front.
-    bool Acquire();
+    RStart Acquire();
 
-    // Gives up the lock and stops listening.
+    // Stops listening and gives up the lock.
     void Release();
 
     QString LockPath() const;
-    QString ServerPath() const;
+    // Where the first instance listens; empty when there is no private folder for it. Only
+    // the first instance creates that folder.
+    QString SocketPath(bool createFolder = false) const;
 
 signals:
-    // A later instance asked for the window.
+    // A later start asked for the window.
     void ActivationRequested();
 
 private:
-    void NotifyRunningInstance() const;
-
     QString Folder;
-    QString Name;
     std::unique_ptr<QLockFile> Lock;
-    QLocalServer* Server = nullptr;
+    RActivationServer* Server = nullptr;
 };

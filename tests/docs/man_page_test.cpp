@@ -1,5 +1,5 @@
 // The manual pages as man shows them: clean troff, a whatis line, and every option that
-// zt9-calc --help names.
+// zt9 --help and zt9-calc --help name.
 
 #include "zt9_version.h"
 
@@ -42,23 +42,31 @@ TEST(ManPages, FormatWithoutWarningsAndHaveAWhatisLine) {
     }
 }
 
-TEST(ManPages, CalcPageNamesEveryOptionOfTheUsageAndTheVersion) {
-    const RRun page =
-        RunProgram(QStringLiteral("groff"), {QStringLiteral("-man"), QStringLiteral("-Tascii"),
-                                             QStringLiteral("-P-cbou"), Page("zt9-calc.1")});
-    ASSERT_EQ(page.ExitCode, 0);
-    EXPECT_TRUE(page.Output.contains(QStringLiteral("ZT-9 " ZT9_VERSION_STRING)));
+TEST(ManPages, EachPageNamesEveryOptionOfTheUsageAndTheVersion) {
+    struct RPage {
+        const char* Name;
+        const char* Program;
+        int Options;
+    };
+    for (const RPage& each : {RPage{"zt9-calc.1", ZT9_CALC_PATH, 6}, RPage{"zt9.1", ZT9_PATH, 2}}) {
+        SCOPED_TRACE(each.Name);
+        const RRun page =
+            RunProgram(QStringLiteral("groff"), {QStringLiteral("-man"), QStringLiteral("-Tascii"),
+                                                 QStringLiteral("-P-cbou"), Page(each.Name)});
+        ASSERT_EQ(page.ExitCode, 0);
+        EXPECT_TRUE(page.Output.contains(QStringLiteral("ZT-9 " ZT9_VERSION_STRING)));
 
-    const RRun usage = RunProgram(QStringLiteral(ZT9_CALC_PATH), {QStringLiteral("--help")});
-    ASSERT_EQ(usage.ExitCode, 0);
-    const QRegularExpression option(QStringLiteral("^  (--[a-z]+)"),
-                                    QRegularExpression::MultilineOption);
-    int options = 0;
-    for (auto match = option.globalMatch(usage.Output); match.hasNext(); ++options) {
-        const QString name = match.next().captured(1);
-        EXPECT_TRUE(page.Output.contains(name)) << name.toStdString();
+        const RRun usage = RunProgram(QString::fromUtf8(each.Program), {QStringLiteral("--help")});
+        ASSERT_EQ(usage.ExitCode, 0);
+        const QRegularExpression option(QStringLiteral("^  (?:-[a-z], )?(--[a-z]+)"),
+                                        QRegularExpression::MultilineOption);
+        int options = 0;
+        for (auto match = option.globalMatch(usage.Output); match.hasNext(); ++options) {
+            const QString name = match.next().captured(1);
+            EXPECT_TRUE(page.Output.contains(name)) << name.toStdString();
+        }
+        EXPECT_GE(options, each.Options);
     }
-    EXPECT_GE(options, 6);
 }
 
 } // namespace

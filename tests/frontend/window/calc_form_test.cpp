@@ -9,6 +9,7 @@
 #include "engine/equation_eval.h"
 #include "frontend/core/text_file.h"
 #include "frontend/window/body_picture.h"
+#include "frontend/window/built_body_picture.h"
 #include "frontend/window/calc_form.h"
 #include "frontend/window/calc_key.h"
 #include "frontend/window/key_layout.h"
@@ -718,6 +719,19 @@ TEST_F(CalcFormTest, FirstPaintRestoresASavedPlaceOnAScreen) {
         EXPECT_EQ(form.pos(), c.Restored ? QPoint(c.X, c.Y) : centred);
         Form.reset();
     }
+}
+
+TEST(BodyPicture, TheBuiltPictureIsTheDrawnOne) {
+    const QImage built = CalculatorBodyPicture(1.0);
+    const QImage drawn = RenderCalculatorBody(DisplayPlace, 1.0);
+    ASSERT_EQ(built.size(), QSize(BodyWidth, BodyHeight));
+    EXPECT_TRUE(built == drawn)
+        << "the program carries a body that its drawing code no longer draws";
+
+    // Other ratios are drawn at their own resolution.
+    const QImage sharp = CalculatorBodyPicture(2.0);
+    EXPECT_EQ(sharp.size(), QSize(2 * BodyWidth, 2 * BodyHeight));
+    EXPECT_EQ(sharp.devicePixelRatio(), 2.0);
 }
 
 TEST_F(CalcFormTest, DoubleClickOpensAboutAndTheNextPressStartsNoDrag) {
