@@ -91,6 +91,7 @@ RCalcPanel::RCalcPanel(QWidget* owner, int width, int height, int columns, int r
     BuildDotPaths();
     CreateImage(devicePixelRatioF());
     InstallDisplayAccessibility();
+    FitTextFont();
     ClearText();
     Redraw();
 
@@ -327,11 +328,31 @@ void RCalcPanel::DrawStatusArea() {
     }
 }
 
-// The text's top, not its baseline, goes to the strip's top edge.
+// The strip's text must keep above the first row of cells, which every Redraw paints from half
+// a pixel above the strip's lower edge: an underscore drawn there would vanish. Consolas at
+// 8 points fits; the faces that stand in for it are larger at the same size (capitals of 8
+// pixels in DejaVu Sans Mono against 7), so a stand-in is taken half a point smaller at a time
+// until every printable character fits. The tallest ink then starts at the strip's top edge.
+void RCalcPanel::FitTextFont() {
+    QString printable;
+    for (int c = FirstGlyphCode; c < FirstGlyphCode + GlyphCount; ++c)
+        printable += QChar(static_cast<char16_t>(c));
+    constexpr double Room = StripHeight - 0.5;
+    constexpr double SmallestPoints = 5;
+    for (;;) {
+        const QRectF ink = QFontMetricsF(TextFont, &Image).tightBoundingRect(printable);
+        if (ink.height() <= Room || TextFont.pointSizeF() <= SmallestPoints) {
+            TextBaseline = -ink.top();
+            return;
+        }
+        TextFont.setPointSizeF(TextFont.pointSizeF() - 0.5);
+    }
+}
+
 void RCalcPanel::DrawTextAt(double x, const QString& text) {
     Surface surface(*this);
     surface->setFont(TextFont);
     surface->setPen(DotBrush.color());
-    surface->drawText(QPointF(x, surface->fontMetrics().ascent()), text);
+    surface->drawText(QPointF(x, TextBaseline), text);
     surface->setPen(Qt::NoPen);
 }

@@ -69,6 +69,7 @@ private:
 
     void BuildDotPaths();
     const QPainterPath& GlyphPath(std::size_t k);
+    void FitTextFont();
     void CreateImage(double ratio);
     void DrawGrid();
     void DrawDefIndicator(bool on);
@@ -81,6 +82,8 @@ private:
     const QBrush DotBrush;
     const QBrush CursorBrush;
     QFont TextFont;
+    // Where the strip text's baseline lies below the strip's top edge.
+    double TextBaseline = 0;
     // One path per glyph, the last for characters without one, each made at its first use,
     // and the cursor bar's.
     std::vector<std::optional<QPainterPath>> GlyphPaths;

@@ -37,6 +37,38 @@ RKeyColours ColoursOf(RKeyRole role) {
 
 const QColor LatchedCaption(255, 196, 70);
 
+// The least room between a caption's ink and the top of its cap.
+constexpr qreal CaptionMargin = 4.0;
+
+// A disabled key's caption: faint enough that nobody takes the key for a live one.
+constexpr int DisabledCaptionAlpha = 70;
+
+// Signs such as the backquote, the comma or the full stop are a pixel or two across in the
+// letters' face and size, and "!" and the arrows hairlines: a caption of one sign is set larger
+// and bold.
+constexpr int MarkCaptionPixels = 14;
+
+bool IsMarkCaption(const QString& caption) {
+    return caption.size() == 1 && !caption.at(0).isLetterOrNumber() && !caption.at(0).isSpace();
+}
+
+// The backquote and the apostrophe are ticks at the top of their face, smaller still than a
+// full stop: they get a size of their own.
+constexpr int HighTickCaptionPixels = 20;
+
+bool IsHighTickCaption(const QString& caption) {
+    return caption == QStringLiteral("`") || caption == QStringLiteral("'");
+}
+
+QFont CaptionFontOf(const QString& caption) {
+    QFont font = CaptionFont();
+    if (IsMarkCaption(caption)) {
+        font.setPixelSize(IsHighTickCaption(caption) ? HighTickCaptionPixels : MarkCaptionPixels);
+        font.setBold(true);
+    }
+    return font;
+}
+
 // The cap stands on its skirt, two pixels high at the front; pressed, it sinks by one.
 QRectF CapOf(const QRectF& outer, bool pressed) {
     return outer.adjusted(1.0, pressed ? 1.5 : 0.5, -1.0, pressed ? -1.0 : -2.0);
@@ -50,7 +82,7 @@ RCalcKey::RCalcKey(const RKeyDef& def, QWidget* owner)
     setGeometry(def.Place);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
-    setFont(CaptionFont());
+    SetCaptionFont();
     if (!def.Tip.isEmpty()) {
         setToolTip(def.Tip);
         setAccessibleName(def.Tip);
@@ -63,8 +95,16 @@ void RCalcKey::SetCaption(const QString& caption) {
     if (caption == KeyCaption)
         return;
     KeyCaption = caption;
+    SetCaptionFont();
     setAccessibleName(AccessibleKeyName(caption));
     update();
+}
+
+void RCalcKey::SetCaptionFont() {
+    const QFont face = CaptionFontOf(KeyCaption);
+    setFont(face);
+    CaptionInk =
+        IsMarkCaption(KeyCaption) ? QFontMetricsF(face).tightBoundingRect(KeyCaption) : QRectF();
 }
 
 // Not the checked state of a checkable button: assistive technology toggles such a button
@@ -89,14 +129,17 @@ QSize RCalcKey::sizeHint() const {
 namespace {
 
 // The cap of a key without its caption. Most keys share a role and a size, so the window's
-// first frame draws a dozen faces instead of one per key.
-QPixmap KeyFace(RKeyRole role, QSize size, bool pressed, bool lit, qreal ratio) {
-    const QString cacheKey = QStringLiteral("zt9-key-%1-%2x%3-%4%5-%6")
+// first frame draws a dozen faces instead of one per key. A disabled key is drawn sunk into
+// its well, flat and dark, so that it differs from a live key by its shape as well as by its
+// caption.
+QPixmap KeyFace(RKeyRole role, QSize size, bool pressed, bool lit, bool enabled, qreal ratio) {
+    const QString cacheKey = QStringLiteral("zt9-key-%1-%2x%3-%4%5%6-%7")
                                  .arg(static_cast<int>(role))
                                  .arg(size.width())
                                  .arg(size.height())
                                  .arg(pressed)
                                  .arg(lit)
+                                 .arg(enabled)
                                  .arg(ratio);
     QPixmap face;
     if (QPixmapCache::find(cacheKey, &face))
@@ -117,7 +160,14 @@ QPixmap KeyFace(RKeyRole role, QSize size, bool pressed, bool lit, qreal ratio) 
     painter.setBrush(colours.Bottom.darker(pressed ? 150 : 175));
     painter.drawRoundedRect(outer, radius, radius);
 
-    const QRectF cap = CapOf(outer, pressed);
+    const QRectF cap = CapOf(outer, pressed || !enabled);
+    if (!enabled) {
+        painter.setBrush(colours.Bottom.darker(135));
+        painter.drawRoundedRect(cap, radius - 0.5, radius - 0.5);
+        painter.end();
+        QPixmapCache::insert(cacheKey, face);
+        return face;
+    }
     QLinearGradient shade(cap.topLeft(), cap.bottomLeft());
     QColor top = colours.Top;
     QColor bottom = colours.Bottom;
@@ -147,29 +197,34 @@ QPixmap KeyFace(RKeyRole role, QSize size, bool pressed, bool lit, qreal ratio) 
 
 void RCalcKey::paintEvent(QPaintEvent*) {
     const bool pressed = isDown();
-    const bool lit = underMouse() && isEnabled() && !pressed;
+    const bool enabled = isEnabled();
+    const bool lit = underMouse() && enabled && !pressed;
     QPainter painter(this);
-    painter.drawPixmap(0, 0, KeyFace(KeyRole, size(), pressed, lit, devicePixelRatioF()));
+    painter.drawPixmap(0, 0, KeyFace(KeyRole, size(), pressed, lit, enabled, devicePixelRatioF()));
 
-    const QRectF cap = CapOf(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), pressed);
+    const QRectF cap = CapOf(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), pressed || !enabled);
     if (!Picture.isNull()) {
         const QSizeF size = Picture.deviceIndependentSize();
         const QPointF at(cap.center().x() - size.width() / 2, cap.center().y() - size.height() / 2);
-        painter.setOpacity(isEnabled() ? 1.0 : 0.4);
+        painter.setOpacity(enabled ? 1.0 : DisabledCaptionAlpha / 255.0);
         painter.drawPixmap(at, Picture);
         return;
     }
 
     QColor captionColour = Latched ? LatchedCaption : ColoursOf(KeyRole).Caption;
-    if (!isEnabled())
-        captionColour.setAlpha(90);
+    if (!enabled)
+        captionColour.setAlpha(DisabledCaptionAlpha);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setPen(captionColour);
     // Placed by the font's metrics rather than by alignment flags, which lay the text out
     // through the slower general text path on every paint of every key.
     const QFontMetricsF metrics(font());
-    const QPointF baseline(cap.center().x() - metrics.horizontalAdvance(KeyCaption) / 2,
-                           cap.center().y() + (metrics.ascent() - metrics.descent()) / 2 - 0.25);
+    QPointF baseline(cap.center().x() - metrics.horizontalAdvance(KeyCaption) / 2,
+                     cap.center().y() + (metrics.ascent() - metrics.descent()) / 2 - 0.25);
+    // A mark set high in its face, as the enlarged backquote is, would touch the cap's lit rim.
+    const qreal inkTop = baseline.y() + CaptionInk.top();
+    if (inkTop < cap.top() + CaptionMargin)
+        baseline.ry() += cap.top() + CaptionMargin - inkTop;
     painter.setFont(font());
     painter.drawText(baseline, KeyCaption);
 }

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QPixmap>
+#include <QRectF>
 #include <QString>
 
 // One key of the face. It never takes the keyboard focus, so typing always reaches the
@@ -32,7 +33,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void SetCaptionFont();
+
     QString KeyCaption;
+    // The ink of a one-sign caption about its baseline origin; empty for words and letters,
+    // which the face's metrics place well.
+    QRectF CaptionInk;
     RKeyRole KeyRole;
     QPixmap Picture;
     bool Latched = false;

@@ -64,7 +64,7 @@ TEST(CalcPanelHighDpi, ImageHasDeviceResolutionAndLogicalGeometry) {
             }
         }
     }
-    EXPECT_GE(bottom - top + 1, 14);
+    EXPECT_GE(bottom - top + 1, 12);
     EXPECT_LE(bottom - top + 1, 22);
 
     panel.StatusText = "$ROOT";

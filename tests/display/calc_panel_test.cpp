@@ -300,7 +300,7 @@ TEST_F(CalcPanel, DefIndicatorTogglesAndSurvivesRedraw) {
     EXPECT_EQ(Panel.ToggleDefIndicator(), 1);
     EXPECT_EQ(Panel.DefMode, 1);
     const int ink = CountPixels(Image(), DefArea, Dot, 90);
-    EXPECT_GT(ink, 15);
+    EXPECT_GT(ink, 10);
     EXPECT_TRUE(AllBackground(Image(), QRect(0, 0, 45, 11)));
 
     Panel.InsertText("$ABC");
@@ -316,7 +316,7 @@ TEST_F(CalcPanel, StatusTextIsDrawnAndErased) {
     Panel.ToggleDefIndicator();
     Panel.StatusText = "$PRIME";
     EXPECT_EQ(Panel.DrawStatusText(), 1);
-    EXPECT_GT(CountPixels(Image(), StatusArea, Dot, 90), 30);
+    EXPECT_GT(CountPixels(Image(), StatusArea, Dot, 90), 20);
     // The text starts at its origin and keeps within the strip.
     EXPECT_TRUE(AllBackground(Image(), QRect(66, 0, 9, 11)));
     EXPECT_TRUE(AllBackground(Image(), QRect(200, 0, 200, 11)));
@@ -326,31 +326,57 @@ TEST_F(CalcPanel, StatusTextIsDrawnAndErased) {
     Panel.StatusText.clear();
     EXPECT_EQ(Panel.DrawStatusText(), 0);
     EXPECT_TRUE(AllBackground(Image(), StatusArea));
-    EXPECT_GT(CountPixels(Image(), DefArea, Dot, 90), 15);
+    EXPECT_GT(CountPixels(Image(), DefArea, Dot, 90), 10);
 }
 
-TEST_F(CalcPanel, StripTextUsesAMonospaceFaceAtEightPoints) {
-    Panel.StatusText = "MMMMMMMMMM";
-    Panel.DrawStatusText();
-    const int wide = CountPixels(Image(), StatusArea, Dot, 90);
-    Panel.StatusText = "..........";
-    Panel.DrawStatusText();
+// The ink of the strip's text between x 75 and 400, rows 0 to 11.
+QRect StatusInk(const QImage& image) {
     QRect inked;
-    Panel.StatusText = "$HIJ";
-    Panel.DrawStatusText();
     for (int y = 0; y < 12; ++y) {
         for (int x = 75; x < 400; ++x) {
-            if (Distance(Image().pixel(x, y), Background) > 60) {
+            if (Distance(image.pixel(x, y), Background) > 60) {
                 inked |= QRect(x, y, 1, 1);
             }
         }
     }
+    return inked;
+}
+
+TEST_F(CalcPanel, StripTextIsAMonospaceFaceAboutEightPointsHigh) {
+    Panel.StatusText = "MMMMMMMMMM";
+    Panel.DrawStatusText();
+    const int wide = CountPixels(Image(), StatusArea, Dot, 90);
+    Panel.StatusText = "$HIJ";
+    Panel.DrawStatusText();
+    const QRect inked = StatusInk(Image());
     EXPECT_GT(wide, 0);
-    // Eight points at 96 dots per inch: capitals about 8 pixels high, 4 cells of about 6.4.
+    // Capitals about 7 pixels high, 4 cells of about 6: the size of Consolas at 8 points.
     EXPECT_GE(inked.height(), 7) << inked.height();
     EXPECT_LE(inked.height(), 11) << inked.height();
-    EXPECT_GE(inked.width(), 22) << inked.width();
+    EXPECT_GE(inked.width(), 18) << inked.width();
     EXPECT_LE(inked.width(), 28) << inked.width();
+}
+
+TEST_F(CalcPanel, StripTextKeepsItsUnderscoresThroughRedraws) {
+    Panel.ToggleDefIndicator();
+    Panel.StatusText = "$A_B";
+    Panel.DrawStatusText();
+    const QRect underscore(StatusInk(Image()).left() + 12, 0, 7, 11);
+    Panel.InsertText("A_B=1");
+    Panel.Redraw();
+    const QRect inked = StatusInk(Image());
+    EXPECT_LE(inked.bottom(), 10) << "the first row of cells paints over what lies lower";
+    EXPECT_GE(inked.top(), 0);
+    // The underscore is the lowest ink of the name, and its own.
+    int lowest = -1;
+    for (int y = 0; y < 11; ++y) {
+        for (int x = underscore.left(); x <= underscore.right(); ++x) {
+            if (Distance(Image().pixel(x, y), Background) > 60)
+                lowest = y;
+        }
+    }
+    EXPECT_EQ(lowest, inked.bottom());
+    EXPECT_GT(lowest, inked.top() + 7) << "below the capitals";
 }
 
 TEST_F(CalcPanel, PaintCopiesTheOffscreenImage) {
