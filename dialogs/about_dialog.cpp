@@ -2,10 +2,10 @@
 
 #include "dialogs/dialog_look.h"
 #include "engine/c_format.h"
+#include "frontend/core/document_opener.h"
 #include "frontend/core/manual_path.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QIcon>
 #include <QLabel>
 #include <QPixmap>
@@ -14,6 +14,17 @@
 #ifndef ZT9_ABOUT_LINK
 #error "ZT9_ABOUT_LINK, the About box's link target, comes from dialogs/CMakeLists.txt"
 #endif
+
+namespace {
+
+// What the user is told when the desktop cannot open the link: the manual's own message for
+// the manual, a message of the same kind for a web site.
+QString OpenErrorOf(const QUrl& link) {
+    return link.isLocalFile() ? QStringLiteral("Manual.PDF open error")
+                              : QStringLiteral("Website open error");
+}
+
+} // namespace
 
 QString TForm5::LinkTarget() {
     const QString configured = QStringLiteral(ZT9_ABOUT_LINK);
@@ -36,7 +47,7 @@ TForm5::TForm5(RDialogHost& host, QWidget* parent)
       Image1(new QLabel(this)), Label1(new QLabel(QStringLiteral("Numerant ZT-9"), this)),
       Label2(new QLabel(this)),
       Label3(new QLabel(QStringLiteral("Provided without any warranty."), this)),
-      LinkLabel1(new QLabel(this)), Host(host) {
+      LinkLabel1(new QLabel(this)), LinkOpener(new RDocumentOpener(this)), Host(host) {
     setWindowTitle(QStringLiteral("About ZT-9"));
     setFont(SansFontOfPoints(8));
     setFixedSize(297, 125);
@@ -59,6 +70,11 @@ TForm5::TForm5(RDialogHost& host, QWidget* parent)
     LinkLabel1->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     LinkLabel1->setOpenExternalLinks(false);
     connect(LinkLabel1, &QLabel::linkActivated, this, &TForm5::LinkLabel1LinkClick);
+    connect(LinkOpener, &RDocumentOpener::Finished, this, [this](const QUrl& link, bool ok) {
+        // The answer can come after the box has been closed: the window then carries it.
+        if (!ok)
+            ShowPlainMessage(isVisible() ? this : parentWidget(), OpenErrorOf(link));
+    });
 }
 
 int TForm5::Execute() {
@@ -78,8 +94,7 @@ void TForm5::FormClose() {
 }
 
 void TForm5::LinkLabel1LinkClick(const QString& link) {
-    // A link the desktop cannot open fails silently.
-    QDesktopServices::openUrl(QUrl(link));
+    LinkOpener->Open(QUrl(link));
 }
 
 void TForm5::done(int result) {

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QLabel;
+class RDocumentOpener;
 
 // "Version %d.%d.%d.%d" of a packed version number: major x 1000000 + minor x 10000 +
 // release x 100 + build. Minor, release and build show correctly up to 99 each.
@@ -19,7 +20,8 @@ class TForm5 : public QDialog {
     Q_OBJECT
 
 public:
-    // The link's target, a build setting (ZT9_ABOUT_LINK); also the link's tip.
+    // The link's target, a build setting (ZT9_ABOUT_LINK, else ZT9_HOMEPAGE), or without one
+    // the manual; also the link's tip.
     static QString LinkTarget();
 
     TForm5(RDialogHost& host, QWidget* parent);
@@ -37,6 +39,8 @@ public:
     QLabel* Label2;
     QLabel* Label3;
     QLabel* LinkLabel1;
+    // Hands the link to the desktop; when the desktop cannot open it, a message box says so.
+    RDocumentOpener* LinkOpener;
 
 protected:
     void done(int result) override;

@@ -12,7 +12,7 @@ const QString ManualFileName = QStringLiteral("ZT_Manual.PDF");
 
 QString InstalledManualPath() {
     return QDir::cleanPath(QCoreApplication::applicationDirPath() +
-                           QStringLiteral("/../share/doc/zt9/") + ManualFileName);
+                           QStringLiteral("/../share/zt9/") + ManualFileName);
 }
 
 QString ManualPath() {

@@ -2,8 +2,9 @@
 
 #include <QString>
 
-// The user manual "ZT_Manual.PDF": next to the executable in a build, in the documentation
-// folder of the installation prefix (../share/doc/zt9/ from the executable) once installed.
+// The user manual "ZT_Manual.PDF": next to the executable in a build, in the program's data
+// folder of the installation prefix (../share/zt9/ from the executable) once installed. The
+// documentation folder only links to it there: minimal systems drop /usr/share/doc.
 // The path of the first that exists, or an empty text.
 QString ManualPath();
 

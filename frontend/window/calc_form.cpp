@@ -8,6 +8,7 @@
 #include "engine/equation_eval.h"
 #include "frontend/core/answer_format.h"
 #include "frontend/core/data_folder.h"
+#include "frontend/core/document_opener.h"
 #include "frontend/core/log_file.h"
 #include "frontend/core/manual_path.h"
 #include "frontend/core/snapshot_file.h"
@@ -21,7 +22,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -30,6 +30,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
@@ -96,6 +97,12 @@ TCalcForm::TCalcForm(const QString& dataFolder, QWidget* owner)
         move(screen->availableGeometry().center() - rect().center());
 
     LoadState();
+
+    ManualOpener = new RDocumentOpener(this);
+    connect(ManualOpener, &RDocumentOpener::Finished, this, [this](const QUrl&, bool ok) {
+        if (!ok)
+            ShowMessageBox(QStringLiteral("Manual.PDF open error"));
+    });
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
@@ -500,9 +507,12 @@ void TCalcForm::SpeedButton73Click() {
 
 void TCalcForm::SpeedButton82Click() {
     const QString path = ManualPath();
-    // The desktop's opener says yes for a file that is not there, so look first.
-    if (path.isEmpty() || !OpenDocument(QUrl::fromLocalFile(path)))
+    if (path.isEmpty()) {
         ShowMessageBox(QStringLiteral("Manual.PDF open error"));
+        return;
+    }
+    // The opener's verdict comes later, when it ends; the window goes on meanwhile.
+    ManualOpener->Open(QUrl::fromLocalFile(path));
 }
 
 namespace {
@@ -542,6 +552,8 @@ int TCalcForm::ProgramVersionNumber() const {
 bool TCalcForm::Shutdown() {
     if (ShutdownDone)
         return true;
+    if (SaveErrorShown)
+        return false;
     // Only the end of the session gets here while a macro runs: stop it before saving.
     if (CalcThread != nullptr) {
         Evaluator->BreakRequest.store(1, std::memory_order_relaxed);
@@ -556,6 +568,7 @@ bool TCalcForm::Shutdown() {
     try {
         SaveSavedState(DataFolder, *Evaluator, State, MacrosModified);
     } catch (const RDataFileError& error) {
+        const QScopedValueRollback<bool> shown(SaveErrorShown, true);
         ShowErrorBox(error.Message());
         return false;
     }
@@ -573,10 +586,6 @@ void TCalcForm::ShowErrorBox(const QString& message) {
 
 void TCalcForm::ShowMessageBox(const QString& message) {
     QMessageBox::information(this, windowTitle(), message, QMessageBox::Ok);
-}
-
-bool TCalcForm::OpenDocument(const QUrl& url) {
-    return QDesktopServices::openUrl(url);
 }
 
 // --- Window events ---

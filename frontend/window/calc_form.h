@@ -13,13 +13,13 @@
 #include <vector>
 
 class RCalcKey;
+class RDocumentOpener;
 class TForm2;
 class TForm3;
 class TForm5;
 class TForm6;
 class RCalcPanel;
 class REquationEval;
-class QUrl;
 
 // The calculator's window: a borderless pocket computer whose face carries the dot-matrix
 // display and the keys. It owns the evaluator, the display and the macro store, turns key
@@ -88,6 +88,8 @@ public:
     RCalcKey* SpeedButton80 = nullptr; // "Error detail"
     RCalcKey* SpeedButton81 = nullptr; // "Configuration"
     RCalcKey* SpeedButton83 = nullptr; // the array dialog
+    // Hands the manual to the desktop; a failure it reports comes back as a message box.
+    RDocumentOpener* ManualOpener = nullptr;
 
     // The answer shown last.
     double LastAnswer() const { return Run.LastAnswer; }
@@ -126,7 +128,6 @@ protected:
     // The platform's boxes, replaceable so that tests see what the user would be shown.
     virtual void ShowErrorBox(const QString& message);
     virtual void ShowMessageBox(const QString& message);
-    virtual bool OpenDocument(const QUrl& url);
 
 private:
     void BuildKeys();
@@ -152,4 +153,7 @@ private:
     // the window's thread: while it is set, only OFF acts, by asking the run to break.
     bool Busy = false;
     TEquCalc* CalcThread = nullptr;
+    // A box about a failed save is open: another request to shut down, which the end of the
+    // session sends as often as it likes, would stack a second one on top.
+    bool SaveErrorShown = false;
 };

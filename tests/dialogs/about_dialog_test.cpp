@@ -1,9 +1,12 @@
 #include "dialog_fixture.h"
 #include "dialogs/about_dialog.h"
+#include "frontend/core/document_opener.h"
 #include "frontend/core/manual_path.h"
+#include "support/fake_opener.h"
 
 #include <QFontInfo>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -64,6 +67,31 @@ TEST_F(AboutDialogTest, EveryWayOfClosingMakesTheWindowIgnoreTheNextPress) {
             });
         EXPECT_FALSE(Form.isVisible());
         EXPECT_TRUE(Host.IgnoreNextMouseDown);
+    }
+}
+
+TEST_F(AboutDialogTest, LinkTheDesktopCannotOpenIsReported) {
+    const struct {
+        const char* Link;
+        int Status;
+        const char* Message;
+    } cases[] = {
+        {"https://example.org/zt9/", 0, nullptr},
+        {"https://example.org/zt9/", 3, "Website open error"},
+        {"file:///usr/share/zt9/ZT_Manual.PDF", 3, "Manual.PDF open error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Link) + " " + std::to_string(c.Status));
+        RFakeOpener opener(c.Status);
+        RMessageBoxAnswerer answerer;
+        QSignalSpy finished(Form.LinkOpener, &RDocumentOpener::Finished);
+        Form.LinkLabel1LinkClick(QString::fromUtf8(c.Link));
+        ASSERT_TRUE(finished.wait(30000));
+        EXPECT_EQ(opener.Arguments(), QUrl(QString::fromUtf8(c.Link)).isLocalFile()
+                                          ? QStringLiteral("/usr/share/zt9/ZT_Manual.PDF\n")
+                                          : QString::fromUtf8(c.Link) + u'\n');
+        EXPECT_EQ(answerer.Texts,
+                  c.Message == nullptr ? QStringList() : QStringList{QString::fromUtf8(c.Message)});
     }
 }
 

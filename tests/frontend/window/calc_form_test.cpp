@@ -7,12 +7,15 @@
 #include "dialogs/error_dialog.h"
 #include "display/calc_panel.h"
 #include "engine/equation_eval.h"
+#include "frontend/core/document_opener.h"
 #include "frontend/core/text_file.h"
 #include "frontend/window/body_picture.h"
 #include "frontend/window/built_body_picture.h"
 #include "frontend/window/calc_form.h"
 #include "frontend/window/calc_key.h"
 #include "frontend/window/key_layout.h"
+#include "frontend/window/session_end.h"
+#include "support/fake_opener.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -26,9 +29,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <utility>
 
 // Readable QStrings in failure messages.
 QT_BEGIN_NAMESPACE
@@ -46,16 +51,16 @@ public:
 
     QStringList ErrorBoxes;
     QStringList MessageBoxes;
-    QList<QUrl> Opened;
-    bool OpenSucceeds = true;
+    // Runs while an error box would be open, as the box's own event loop would run it.
+    std::function<void()> WhileErrorBoxOpen;
 
 protected:
-    void ShowErrorBox(const QString& message) override { ErrorBoxes.append(message); }
-    void ShowMessageBox(const QString& message) override { MessageBoxes.append(message); }
-    bool OpenDocument(const QUrl& url) override {
-        Opened.append(url);
-        return OpenSucceeds;
+    void ShowErrorBox(const QString& message) override {
+        ErrorBoxes.append(message);
+        if (WhileErrorBoxOpen)
+            std::exchange(WhileErrorBoxOpen, nullptr)();
     }
+    void ShowMessageBox(const QString& message) override { MessageBoxes.append(message); }
 };
 
 QByteArray ReadBytes(const QString& path) {
@@ -606,6 +611,34 @@ TEST_F(CalcFormTest, ShutdownThatCannotWriteKeepsRunning) {
     EXPECT_TRUE(QFile::exists(Folder + "CONFIG.DAT"));
 }
 
+TEST_F(CalcFormTest, EndOfSessionWhileASaveErrorIsShownAddsNoSecondBox) {
+    RTestForm& form = Start();
+    ASSERT_TRUE(QDir().mkpath(Folder + "SNAPSHOT.DAT"));
+    form.show();
+    // As the window is wired at start: the end of the session saves like OFF.
+    RSessionEndNotifier sessionEnd;
+    QObject::connect(&sessionEnd, &RSessionEndNotifier::SessionEnding, &form,
+                     [&form] { form.Shutdown(); });
+    QSignalSpy ending(&sessionEnd, &RSessionEndNotifier::SessionEnding);
+    form.WhileErrorBoxOpen = [&ending] {
+        for (const int signalNumber : {SIGTERM, SIGHUP}) {
+            const qsizetype before = ending.size();
+            ASSERT_EQ(::raise(signalNumber), 0);
+            ASSERT_TRUE(ending.size() > before || ending.wait(5000));
+        }
+    };
+    EXPECT_FALSE(form.Shutdown());
+    EXPECT_EQ(ending.size(), 2);
+    EXPECT_EQ(form.ErrorBoxes.size(), 1) << "one box at a time";
+    EXPECT_TRUE(form.isVisible());
+
+    // Once that box is closed, the next request tries again and tells again.
+    EXPECT_FALSE(form.Shutdown());
+    EXPECT_EQ(form.ErrorBoxes.size(), 2);
+    ASSERT_TRUE(QDir(Folder + "SNAPSHOT.DAT").removeRecursively());
+    EXPECT_TRUE(form.Shutdown());
+}
+
 TEST_F(CalcFormTest, ShutdownWhileAMacroRunsStopsItFirst) {
     RTestForm& form = Start();
     DefineMacro("$LOOP", {"I=0", "%WHILE:1", "I=I+1", "%WEND"});
@@ -805,23 +838,32 @@ TEST_F(CalcFormTest, OpacityFollowsTheApplicationState) {
     EXPECT_EQ(form.windowOpacity(), 1.0);
 }
 
-TEST_F(CalcFormTest, ManualKey) {
+TEST_F(CalcFormTest, ManualKeySaysWhenTheManualCannotOpen) {
     RTestForm& form = Start();
     const QString manual = QCoreApplication::applicationDirPath() + "/ZT_Manual.PDF";
     QFile::remove(manual);
-    form.KeyNamed("SpeedButton82")->click();
-    EXPECT_EQ(form.MessageBoxes, QStringList({"Manual.PDF open error"}));
-    EXPECT_TRUE(form.Opened.isEmpty()) << "a missing manual is not handed to the desktop";
+    {
+        RFakeOpener opener(0);
+        form.KeyNamed("SpeedButton82")->click();
+        EXPECT_EQ(form.MessageBoxes, QStringList({"Manual.PDF open error"}));
+        EXPECT_TRUE(opener.Arguments().isEmpty()) << "a missing manual is not handed over";
+    }
 
     QFile file(manual);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    form.KeyNamed("SpeedButton82")->click();
-    ASSERT_EQ(form.Opened.size(), 1);
-    EXPECT_EQ(form.Opened.at(0).toLocalFile(), manual);
-    form.OpenSucceeds = false;
-    form.KeyNamed("SpeedButton82")->click();
-    EXPECT_EQ(form.MessageBoxes.size(), 2);
+    // 3 is xdg-open's answer when no program opens PDF files.
+    for (const int status : {0, 3}) {
+        SCOPED_TRACE(status);
+        form.MessageBoxes.clear();
+        RFakeOpener opener(status);
+        QSignalSpy finished(form.ManualOpener, &RDocumentOpener::Finished);
+        form.KeyNamed("SpeedButton82")->click();
+        ASSERT_TRUE(finished.wait(30000));
+        EXPECT_EQ(opener.Arguments(), manual + "\n");
+        EXPECT_EQ(form.MessageBoxes,
+                  status == 0 ? QStringList() : QStringList({"Manual.PDF open error"}));
+    }
     QFile::remove(manual);
 }
 
