@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -15,6 +16,16 @@ namespace {
 
 // Building and checking a package takes a while on a loaded machine.
 constexpr int ProgramTimeoutMs = 240000;
+
+// The project has no maintainer address of its own: the packager gives one, as here.
+const QString Maintainer = QStringLiteral("ZT-9 package test <zt9-test@example.org>");
+
+QStringList CpackArguments(const QString& folder, const QString& maintainer) {
+    return {QStringLiteral("-G"),       QStringLiteral("DEB"),
+            QStringLiteral("--config"), QStringLiteral(ZT9_BINARY_DIR "/CPackConfig.cmake"),
+            QStringLiteral("-B"),       folder,
+            QStringLiteral("-D"),       QStringLiteral("CPACK_PACKAGE_CONTACT=") + maintainer};
+}
 
 RRun RunProgram(const QString& program, const QStringList& arguments) {
     return ::RunProgram(program, arguments, ProgramTimeoutMs);
@@ -26,10 +37,7 @@ protected:
     static void SetUpTestSuite() {
         Scratch = new QTemporaryDir;
         const RRun cpack =
-            RunProgram(QStringLiteral("cpack"),
-                       {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
-                        QStringLiteral(ZT9_BINARY_DIR "/CPackConfig.cmake"), QStringLiteral("-B"),
-                        Scratch->path()});
+            RunProgram(QStringLiteral("cpack"), CpackArguments(Scratch->path(), Maintainer));
         ASSERT_EQ(cpack.ExitCode, 0) << cpack.Output.toStdString();
         const QStringList debs =
             QDir(Scratch->path())
@@ -60,11 +68,24 @@ protected:
 TEST_F(DebPackageTest, ControlNamesTheRuntimeLibraries) {
     EXPECT_EQ(Field("Package"), QStringLiteral("zt9"));
     EXPECT_EQ(Field("Version"), QStringLiteral(ZT9_VERSION_STRING));
-    // dpkg-shlibdeps reads them off the programs, with versions.
+    EXPECT_EQ(Field("Maintainer"), Maintainer);
+    EXPECT_EQ(Field("Homepage"), QStringLiteral(ZT9_HOMEPAGE)) << "none unless the build has one";
+    // dpkg-shlibdeps reads them off the programs, with versions; the SVG plugins, which draw
+    // the window's icon, are linked by nothing.
     const QString depends = Field("Depends");
-    for (const char* library : {"libc6 (>=", "libqt6core6 (>=", "libedit2 (>=", "libstdc++6"})
+    for (const char* library :
+         {"libc6 (>=", "libqt6core6 (>=", "libedit2 (>=", "libstdc++6", "libqt6svg6"})
         EXPECT_TRUE(depends.contains(QString::fromUtf8(library)))
             << library << " in " << depends.toStdString();
+}
+
+TEST(DebPackageMaintainer, PackageWithoutAMaintainerIsRefusedWithTheReason) {
+    QTemporaryDir scratch;
+    const RRun cpack = RunProgram(QStringLiteral("cpack"), CpackArguments(scratch.path(), {}));
+    EXPECT_NE(cpack.ExitCode, 0);
+    EXPECT_TRUE(cpack.Output.contains(QStringLiteral("-DZT9_MAINTAINER=")))
+        << cpack.Output.toStdString();
+    EXPECT_TRUE(QDir(scratch.path()).entryList({QStringLiteral("*.deb")}).isEmpty());
 }
 
 TEST_F(DebPackageTest, UnpackedCalcRunsAndFindsTheManual) {
@@ -81,9 +102,16 @@ TEST_F(DebPackageTest, UnpackedCalcRunsAndFindsTheManual) {
     EXPECT_EQ(answer.Output, QStringLiteral("3\n10\n"));
 
     EXPECT_TRUE(QFile::exists(root.filePath(QStringLiteral("usr/bin/zt9"))));
+    EXPECT_TRUE(QFile::exists(root.filePath(QStringLiteral("usr/bin/../share/zt9/ZT_Manual.PDF"))));
     EXPECT_TRUE(
-        QFile::exists(root.filePath(QStringLiteral("usr/bin/../share/doc/zt9/ZT_Manual.PDF"))));
+        QFileInfo(root.filePath(QStringLiteral("usr/share/doc/zt9/ZT_Manual.PDF"))).isSymLink());
     EXPECT_TRUE(QFile::exists(root.filePath(QStringLiteral("usr/share/doc/zt9/copyright"))));
+    // The changelog entry is signed by the maintainer who built the package.
+    const RRun changelog = RunProgram(
+        QStringLiteral("zcat"), {root.filePath(QStringLiteral("usr/share/doc/zt9/changelog.gz"))});
+    EXPECT_EQ(changelog.ExitCode, 0);
+    EXPECT_TRUE(changelog.Output.contains(QStringLiteral("\n -- ") + Maintainer + "  "))
+        << changelog.Output.toStdString();
     EXPECT_TRUE(QFile::exists(root.filePath(QStringLiteral("usr/share/man/man1/zt9-calc.1.gz"))));
 }
 

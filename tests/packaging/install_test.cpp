@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -43,7 +44,9 @@ TEST_F(InstallTest, EveryFileLandsInItsPlace) {
     const QStringList files = {
         QStringLiteral("bin/zt9"),
         QStringLiteral("bin/zt9-calc"),
+        QStringLiteral("share/zt9/ZT_Manual.PDF"),
         QStringLiteral("share/doc/zt9/ZT_Manual.PDF"),
+        QStringLiteral("share/doc/zt9/copyright"),
         QStringLiteral("share/man/man1/zt9.1.gz"),
         QStringLiteral("share/man/man1/zt9-calc.1.gz"),
         QStringLiteral("share/applications/") + Id + QStringLiteral(".desktop"),
@@ -54,9 +57,16 @@ TEST_F(InstallTest, EveryFileLandsInItsPlace) {
         EXPECT_TRUE(QFileInfo(Installed(file)).isFile()) << file.toStdString();
     EXPECT_TRUE(QFileInfo(Installed(QStringLiteral("bin/zt9-calc"))).isExecutable());
 
-    // The calculator looks for its manual in ../share/doc/zt9/ beside its own folder.
+    // The calculator looks for its manual in ../share/zt9/ beside its own folder; the
+    // documentation folder, which minimal systems drop, only links to it, by a relative link.
     const QString binFolder = QFileInfo(Installed(QStringLiteral("bin/zt9"))).absolutePath();
-    EXPECT_TRUE(QFile::exists(binFolder + QStringLiteral("/../share/doc/zt9/ZT_Manual.PDF")));
+    EXPECT_TRUE(QFile::exists(binFolder + QStringLiteral("/../share/zt9/ZT_Manual.PDF")));
+    const QFileInfo docLink(Installed(QStringLiteral("share/doc/zt9/ZT_Manual.PDF")));
+    EXPECT_TRUE(docLink.isSymLink());
+    EXPECT_EQ(docLink.symLinkTarget(),
+              QFileInfo(Installed(QStringLiteral("share/zt9/ZT_Manual.PDF"))).absoluteFilePath());
+    EXPECT_EQ(std::filesystem::read_symlink(docLink.filePath().toStdString()).string(),
+              "../../zt9/ZT_Manual.PDF");
 }
 
 TEST_F(InstallTest, InstalledCalcRunsFromItsPlace) {
@@ -87,8 +97,26 @@ TEST_F(InstallTest, DesktopEntryAndMetainfoPassTheirValidators) {
         Installed(QStringLiteral("share/metainfo/") + Id + QStringLiteral(".metainfo.xml")));
     ASSERT_TRUE(metainfo.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(metainfo.readAll());
-    EXPECT_TRUE(text.contains(QStringLiteral("/docs/images/zt9-window.png</image>")));
     EXPECT_TRUE(text.contains(QStringLiteral("<release version=\"" ZT9_VERSION_STRING "\"")));
+    // The homepage and the screenshot it serves are named only when the build has one.
+    const QString homepage = QStringLiteral(ZT9_HOMEPAGE);
+    EXPECT_EQ(text.contains(QStringLiteral("<url type=\"homepage\">")), !homepage.isEmpty());
+    EXPECT_EQ(text.contains(QStringLiteral("/docs/images/zt9-window.png</image>")),
+              !homepage.isEmpty());
+}
+
+TEST_F(InstallTest, CopyrightNamesAContactOnlyWhenThereIsOne) {
+    QFile copyright(Installed(QStringLiteral("share/doc/zt9/copyright")));
+    ASSERT_TRUE(copyright.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(copyright.readAll());
+    const QString maintainer = QStringLiteral(ZT9_MAINTAINER);
+    EXPECT_EQ(text.contains(QStringLiteral("Upstream-Contact:")), !maintainer.isEmpty());
+    if (!maintainer.isEmpty()) {
+        EXPECT_TRUE(text.contains(QStringLiteral("Upstream-Contact: ") + maintainer + u'\n'));
+    }
+    // One blank line between the header and the files, as the format wants.
+    EXPECT_TRUE(text.contains(QStringLiteral("\n\nFiles: *\n")));
+    EXPECT_FALSE(text.contains(QStringLiteral("\n\n\n")));
 }
 
 TEST_F(InstallTest, IconIsASquareScalableDrawing) {
