@@ -1,4 +1,5 @@
 #include "command_line.h"
+#include "dialogs/dialog_look.h"
 #include "frontend/core/data_folder.h"
 #include "frontend/window/calc_form.h"
 #include "frontend/window/instance_guard.h"
@@ -47,14 +48,14 @@ QIcon WindowIcon(QWidget& window) {
 }
 
 void ShowStartError(const QString& message) {
-    QMessageBox::critical(nullptr, QStringLiteral("ZT-9"), message);
+    ShowFittedMessage(nullptr, QMessageBox::Critical, message);
 }
 
 // Without this box a second start that cannot reach the first (from another session, say)
 // would end without a sign.
 void ShowAlreadyRunning(const QString& dataFolder) {
-    QMessageBox::information(
-        nullptr, QStringLiteral("ZT-9"),
+    ShowFittedMessage(
+        nullptr, QMessageBox::Information,
         QStringLiteral("ZT-9 is already running on the data folder\n%1\nbut its window "
                        "cannot be reached from here.")
             .arg(QDir::toNativeSeparators(QDir(dataFolder).absolutePath())));

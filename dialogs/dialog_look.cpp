@@ -1,5 +1,7 @@
 #include "dialogs/dialog_look.h"
 
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
 #include <QRect>
 #include <QScreen>
@@ -17,6 +19,23 @@ const QStringList MonospaceFamilies = {
 const QStringList ListFamilies = {QStringLiteral(u"ＭＳ ゴシック"), QStringLiteral("MS Gothic"),
                                   QStringLiteral("DejaVu Sans Mono"),
                                   QStringLiteral("Liberation Mono"), QStringLiteral("monospace")};
+
+// Room in a message box's title bar for what the window manager puts beside the title: its
+// icon and up to four buttons.
+constexpr int TitleBarRoom = 140;
+
+// A message box's icon, margins and spacing beside its text.
+constexpr int BoxFrameRoom = 100;
+
+// The width a label needs to show every line of text unbroken. Its wrapping measures a line
+// by the ink's bounds, which can reach a pixel or two past the advance: a little is added.
+int WidestLine(const QFontMetrics& metrics, const QString& text) {
+    constexpr int Slack = 6;
+    int widest = 0;
+    for (const QString& line : text.split(u'\n'))
+        widest = std::max(widest, metrics.horizontalAdvance(line) + Slack);
+    return widest;
+}
 
 QFont FontOf(const QStringList& families, QFont::StyleHint hint) {
     QFont font;
@@ -72,10 +91,43 @@ void CentreOnParent(QWidget& dialog) {
     dialog.move(frame.topLeft());
 }
 
-void ShowPlainMessage(QWidget* parent, const QString& text, const QString& detail) {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("ZT-9"), text, QMessageBox::Ok, parent);
+void FitMessageBoxToText(QMessageBox& box) {
+    // Qt wraps a box's text at about 500 pixels, and may break a path after any slash.
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (label == nullptr) {
+        return;
+    }
+    int widest = WidestLine(label->fontMetrics(), box.text());
+    if (const auto* detail = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        widest = std::max(widest, WidestLine(detail->fontMetrics(), box.informativeText()));
+    }
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    widest = std::max(widest,
+                      QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + TitleBarRoom);
+    // Qt's own limit for a box's width, less the icon and the margins: beyond it Qt would
+    // break the text anywhere, inside words too, rather than between them.
+    const QScreen* screen = box.screen();
+    const int screenWidth = screen != nullptr ? screen->availableGeometry().width() : 1024;
+    const int qtLimit = screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000);
+    const int most = std::max(qtLimit - BoxFrameRoom, 200);
+    label->setMinimumWidth(std::min(widest, most));
+}
+
+void ShowFittedMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+                       const QString& detail) {
+    QMessageBox box(icon, QStringLiteral("ZT-9"), text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
     if (!detail.isEmpty()) {
         box.setInformativeText(detail);
+        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+            label->setTextFormat(Qt::PlainText);
+        }
     }
+    FitMessageBoxToText(box);
     box.exec();
+}
+
+void ShowPlainMessage(QWidget* parent, const QString& text, const QString& detail) {
+    ShowFittedMessage(parent, QMessageBox::NoIcon, text, detail);
 }

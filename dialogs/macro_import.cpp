@@ -6,19 +6,9 @@
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <QStringList>
 
 namespace {
-
-const QByteArray ByteOrderMark("\xEF\xBB\xBF");
-
-bool IsUtf8(const QByteArray& bytes) {
-    // Stateless, so that a sequence cut short by the end of the file counts as an error.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(bytes);
-    return !decoder.hasError();
-}
 
 bool ReadFileBytes(const QString& path, QByteArray& bytes, QString& problem) {
     const QFileInfo info(path);
@@ -63,11 +53,9 @@ bool ReadMacroImportFile(const QString& path, RMacroList& blocks, QString& probl
         problem = QStringLiteral("The file is not a text file.");
         return false;
     }
-    if (!IsUtf8(bytes.startsWith(ByteOrderMark) ? bytes.sliced(ByteOrderMark.size()) : bytes)) {
-        problem = QStringLiteral("The file is not UTF-8 text.");
-        return false;
-    }
 
+    // Read as UTF-8: a byte that is not (a file saved as Latin-1, say) decodes to U+FFFD, which
+    // the display's filter stores as "*" like any other character without a glyph.
     QStringList lines = SplitTextLines(bytes);
     for (QString& line : lines) {
         line = RDisplayText::ToDisplayText(line);

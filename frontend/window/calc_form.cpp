@@ -3,6 +3,7 @@
 #include "dialogs/about_dialog.h"
 #include "dialogs/array_dialog.h"
 #include "dialogs/config_dialog.h"
+#include "dialogs/dialog_look.h"
 #include "dialogs/error_dialog.h"
 #include "display/calc_panel.h"
 #include "engine/equation_eval.h"
@@ -581,11 +582,11 @@ bool TCalcForm::Shutdown() {
 }
 
 void TCalcForm::ShowErrorBox(const QString& message) {
-    QMessageBox::critical(this, windowTitle(), message);
+    ShowFittedMessage(this, QMessageBox::Critical, message);
 }
 
 void TCalcForm::ShowMessageBox(const QString& message) {
-    QMessageBox::information(this, windowTitle(), message, QMessageBox::Ok);
+    ShowFittedMessage(this, QMessageBox::Information, message);
 }
 
 // --- Window events ---

@@ -1,5 +1,6 @@
 #include "dialog_fixture.h"
 #include "dialogs/config_dialog.h"
+#include "dialogs/macro_import.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -217,6 +218,21 @@ TEST_F(ConfigDialogTest, ImportFiltersEveryLineThroughTheDisplayCharacters) {
     EXPECT_EQ(MemoLines(), (QStringList{"$A B inserted", "$EMPTY inserted", "$TAIL inserted"}));
 }
 
+TEST_F(ConfigDialogTest, ImportReadsBytesThatAreNotUtf8AsStars) {
+    Form.FormShow();
+    RMessageBoxAnswerer answerer;
+    // Latin-1, as many editors save: one "*" for each accented letter.
+    Form.ImportMacroFile(WriteFile("latin1.txt", "\\$CAF\xE9\n\xE9t\xE9=1\r\n\\END\n"
+                                                 "\\$CUT\n\xC3"));
+    EXPECT_TRUE(answerer.Texts.isEmpty());
+    const RMacroList expected = {
+        {QStringLiteral("$CAF*"), {QStringLiteral("*T*=1")}},
+        {QStringLiteral("$CUT"), {QStringLiteral("*")}}, // a sequence the file's end cuts short
+    };
+    EXPECT_EQ(Form.WorkingMacros, expected);
+    EXPECT_EQ(MemoLines(), (QStringList{"$CAF* inserted", "$CUT inserted"}));
+}
+
 TEST_F(ConfigDialogTest, ImportWithoutBlocksShowsTheEmptyListAndOkRewritesTheSameMacros) {
     Host.Macros = {{QStringLiteral("$A"), {QStringLiteral("1")}}};
     const RMacroList before = Host.Macros;
@@ -236,12 +252,16 @@ TEST_F(ConfigDialogTest, UnreadableImportShowsMacroLoadErrorAndChangesNothing) {
         const char* Reason;
     };
     const Case cases[] = {
-        {"latin1.txt", QByteArray("\\$CAF\xE9\n1\n\\END\n"), "not UTF-8 text"},
-        {"cut.txt", QByteArray("\\$A\n\xC3"), "not UTF-8 text"},
         {"binary.txt", QByteArray("\\$A\n1\n\\END\n\0\x01\x02", 15), "not a text file"},
         {"missing.txt", QByteArray(), "does not exist"},
         {"", QByteArray(), "a folder"}, // the test's folder itself
+        {"big.txt", QByteArray(), "larger than 16 MB"},
     };
+    // Sparse: nothing of it is on the disk, yet it is one byte too many.
+    QFile big(Folder.filePath("big.txt"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(MaxImportFileBytes + 1));
+    big.close();
     Host.Macros = {{QStringLiteral("$A"), {QStringLiteral("1")}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
