@@ -1,5 +1,9 @@
 #include "dialog_fixture.h"
+#include "dialogs/about_dialog.h"
+#include "dialogs/array_dialog.h"
+#include "dialogs/config_dialog.h"
 #include "dialogs/dialog_look.h"
+#include "dialogs/error_dialog.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -7,6 +11,7 @@
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -67,6 +72,33 @@ TEST(DialogLookTest, MessageBoxLeavesRoomForItsTitleAndShowsTextAsItIs) {
                        ASSERT_NE(label, nullptr);
                        EXPECT_EQ(label->textFormat(), Qt::PlainText) << "a \"<\" from a file stays";
                    });
+}
+
+// The borders the dialogs were laid out with: a title bar that offers neither minimising nor
+// maximising; a close box on all but the configuration dialog; only the error detail resizes.
+TEST(DialogLookTest, DialogsAskForTheirOwnBorders) {
+    RFakeHost host;
+    const struct {
+        const char* Name;
+        std::unique_ptr<QDialog> Dialog;
+        bool CloseBox;
+        bool Sizeable;
+    } cases[] = {
+        {"configuration", std::make_unique<TForm2>(host, nullptr), false, false},
+        {"error detail", std::make_unique<TForm3>(host, nullptr), true, true},
+        {"about", std::make_unique<TForm5>(host, nullptr), true, false},
+        {"array setting", std::make_unique<TForm6>(host, nullptr), true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Qt::WindowFlags flags = c.Dialog->windowFlags();
+        EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
+        EXPECT_TRUE(flags & Qt::CustomizeWindowHint) << "the hints below are all there is";
+        EXPECT_TRUE(flags & Qt::WindowTitleHint);
+        EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+        EXPECT_EQ(static_cast<bool>(flags & Qt::WindowCloseButtonHint), c.CloseBox);
+        EXPECT_EQ(c.Dialog->minimumSize() != c.Dialog->maximumSize(), c.Sizeable);
+    }
 }
 
 } // namespace
