@@ -1,7 +1,11 @@
 #include "tools/line_editor.h"
 
+#include "frontend/core/text_file.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <cerrno>
 #include <cstdio>
 #include <cwchar>
@@ -73,6 +77,10 @@ char* Prompt(EditLine*) {
     return text;
 }
 
+// libedit's own history file starts so, and holds each line in an escaped form ("\\040" for a
+// blank) that no reader of a text file expects.
+const QByteArray LibeditHistoryCookie("_HiStOrY_V2_\n");
+
 } // namespace
 
 RLineEditor::RLineEditor(const QString& historyPath) : HistoryPath(historyPath) {
@@ -80,8 +88,7 @@ RLineEditor::RLineEditor(const QString& historyPath) : HistoryPath(historyPath) 
     HistEvent event;
     history(History, &event, H_SETSIZE, HistorySize);
     history(History, &event, H_SETUNIQUE, 1);
-    if (!HistoryPath.isEmpty())
-        history(History, &event, H_LOAD, QFile::encodeName(HistoryPath).constData());
+    LoadHistory();
 
     Editor = el_init("zt9-calc", stdin, stdout, stderr);
     el_set(Editor, EL_EDITOR, "emacs");
@@ -129,9 +136,49 @@ void RLineEditor::Remember(const QString& line) {
         return;
     HistEvent event;
     history(History, &event, H_ENTER, line.toLocal8Bit().constData());
+    SaveHistory();
+}
+
+void RLineEditor::LoadHistory() {
     if (HistoryPath.isEmpty())
         return;
-    // The data folder may not exist before the window's first shutdown.
-    QDir().mkpath(QFileInfo(HistoryPath).absolutePath());
-    history(History, &event, H_SAVE, QFile::encodeName(HistoryPath).constData());
+    QFile file(HistoryPath);
+    // Only a regular file: a pipe in its place would wait for a writer forever.
+    if (!QFileInfo(HistoryPath).isFile() || !file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = file.read(MaxHistoryFileBytes);
+    HistEvent event;
+    if (bytes.startsWith(LibeditHistoryCookie)) {
+        // Written by an earlier zt9-calc: libedit reads its own form, and the next line typed
+        // rewrites the file as plain lines.
+        history(History, &event, H_LOAD, QFile::encodeName(HistoryPath).constData());
+        return;
+    }
+    for (const QString& line : SplitTextLines(bytes)) {
+        if (!line.trimmed().isEmpty())
+            history(History, &event, H_ENTER, line.toLocal8Bit().constData());
+    }
+}
+
+void RLineEditor::SaveHistory() {
+    if (HistoryPath.isEmpty())
+        return;
+    QStringList lines;
+    HistEvent event;
+    // The oldest line first, as they were typed.
+    for (int found = history(History, &event, H_LAST); found >= 0;
+         found = history(History, &event, H_PREV)) {
+        QString line = QString::fromLocal8Bit(event.str);
+        // A line break typed into a line would split it in the file.
+        line.replace(u'\r', u' ').replace(u'\n', u' ');
+        lines.append(line);
+    }
+    try {
+        // The data folder may not exist before the window's first shutdown.
+        QDir().mkpath(QFileInfo(HistoryPath).absolutePath());
+        WriteTextFile(HistoryPath, lines);
+    } catch (const RDataFileError&) {
+        // A history that cannot be written costs the next session its recall, nothing more;
+        // the calculation in hand goes on.
+    }
 }

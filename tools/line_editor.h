@@ -8,6 +8,10 @@ struct history;
 
 // The interactive prompt of zt9-calc: one edited line at a time through libedit, with a
 // history that lives in a file and survives from one session to the next.
+//
+// The file holds the lines as plain text, oldest first, one a line (UTF-8 with a byte order
+// mark and CR LF, as the calculator's other files). A file in libedit's own escaped form, as
+// earlier versions wrote it, is still read.
 class RLineEditor {
 public:
     // historyPath may be empty: the history then lasts for this session only.
@@ -30,6 +34,12 @@ public:
     void Remember(const QString& line);
 
 private:
+    void LoadHistory();
+    void SaveHistory();
+
+    // Far more than the 1000 lines kept; a larger file is read only so far.
+    static constexpr qint64 MaxHistoryFileBytes = 4 * 1024 * 1024;
+
     QString HistoryPath;
     editline* Editor = nullptr;
     history* History = nullptr;

@@ -372,6 +372,40 @@ TEST_F(Zt9CalcTest, TerminalPromptEditsBreaksAndKeepsHistory) {
     EXPECT_EQ(session.WaitForExit(), 0);
 }
 
+TEST_F(Zt9CalcTest, HistoryIsAPlainTextFileAndAnOlderOneStillLoads) {
+    const QString path = Data.filePath(QStringLiteral("CALC_HISTORY.TXT"));
+    // As earlier versions left it: libedit's own form, blanks and backslashes escaped.
+    WriteFile(path, "_HiStOrY_V2_\nY=4\\040*\\0402\nZ=\\1341\n");
+    const auto answered = [](const QByteArray& text) { return "\r\n" + text + "\r\n> "; };
+    {
+        RTerminalSession session(WithData({}));
+        ASSERT_TRUE(session.Started());
+        session.WaitForPrompt("> ");
+        // Two steps up is the older line, with its blanks back.
+        session.Type("\x1b[A\x1b[A\r");
+        EXPECT_TRUE(session.WaitForPrompt(answered("8")).endsWith(answered("8")));
+        session.Type("A = Y + 1\r");
+        EXPECT_TRUE(session.WaitForPrompt(answered("9")).endsWith(answered("9")));
+        session.Type("\x04");
+        EXPECT_EQ(session.WaitForExit(), 0);
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(),
+              QByteArray("\xEF\xBB\xBFY=4 * 2\r\nZ=\\1\r\nY=4 * 2\r\nA = Y + 1\r\n"))
+        << "one line each, oldest first, as typed";
+    file.close();
+
+    // The plain file is read back as it is; nothing was saved, so Y is 0 again.
+    RTerminalSession session(WithData({}));
+    ASSERT_TRUE(session.Started());
+    session.WaitForPrompt("> ");
+    session.Type("\x1b[A\r");
+    EXPECT_TRUE(session.WaitForPrompt(answered("1")).endsWith("A = Y + 1" + answered("1")));
+    session.Type("\x04");
+    EXPECT_EQ(session.WaitForExit(), 0);
+}
+
 // A damaged file ends the command with the file's name and line on the error output, in a
 // line of its own, however large the damaged item; --save then writes nothing over it.
 TEST_F(Zt9CalcTest, MalformedFilesAreRefused) {
