@@ -91,7 +91,6 @@ RCalcPanel::RCalcPanel(QWidget* owner, int width, int height, int columns, int r
     BuildDotPaths();
     CreateImage(devicePixelRatioF());
     InstallDisplayAccessibility();
-    FitTextFont();
     ClearText();
     Redraw();
 
@@ -343,6 +342,7 @@ void RCalcPanel::FitTextFont() {
         const QRectF ink = QFontMetricsF(TextFont, &Image).tightBoundingRect(printable);
         if (ink.height() <= Room || TextFont.pointSizeF() <= SmallestPoints) {
             TextBaseline = -ink.top();
+            TextFontFitted = true;
             return;
         }
         TextFont.setPointSizeF(TextFont.pointSizeF() - 0.5);
@@ -350,6 +350,11 @@ void RCalcPanel::FitTextFont() {
 }
 
 void RCalcPanel::DrawTextAt(double x, const QString& text) {
+    // Fitted at the first text, which comes with the first use of DEF, so that measuring the
+    // face costs the start nothing.
+    if (!TextFontFitted) {
+        FitTextFont();
+    }
     Surface surface(*this);
     surface->setFont(TextFont);
     surface->setPen(DotBrush.color());

@@ -82,8 +82,9 @@ private:
     const QBrush DotBrush;
     const QBrush CursorBrush;
     QFont TextFont;
-    // Where the strip text's baseline lies below the strip's top edge.
+    // Where the strip text's baseline lies below the strip's top edge, once the face is fitted.
     double TextBaseline = 0;
+    bool TextFontFitted = false;
     // One path per glyph, the last for characters without one, each made at its first use,
     // and the cursor bar's.
     std::vector<std::optional<QPainterPath>> GlyphPaths;

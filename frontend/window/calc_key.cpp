@@ -103,8 +103,8 @@ void RCalcKey::SetCaption(const QString& caption) {
 void RCalcKey::SetCaptionFont() {
     const QFont face = CaptionFontOf(KeyCaption);
     setFont(face);
-    CaptionInk =
-        IsMarkCaption(KeyCaption) ? QFontMetricsF(face).tightBoundingRect(KeyCaption) : QRectF();
+    CaptionInk = IsHighTickCaption(KeyCaption) ? QFontMetricsF(face).tightBoundingRect(KeyCaption)
+                                               : QRectF();
 }
 
 // Not the checked state of a checkable button: assistive technology toggles such a button
@@ -223,7 +223,7 @@ void RCalcKey::paintEvent(QPaintEvent*) {
                      cap.center().y() + (metrics.ascent() - metrics.descent()) / 2 - 0.25);
     // A mark set high in its face, as the enlarged backquote is, would touch the cap's lit rim.
     const qreal inkTop = baseline.y() + CaptionInk.top();
-    if (inkTop < cap.top() + CaptionMargin)
+    if (!CaptionInk.isNull() && inkTop < cap.top() + CaptionMargin)
         baseline.ry() += cap.top() + CaptionMargin - inkTop;
     painter.setFont(font());
     painter.drawText(baseline, KeyCaption);

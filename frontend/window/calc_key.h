@@ -36,8 +36,8 @@ private:
     void SetCaptionFont();
 
     QString KeyCaption;
-    // The ink of a one-sign caption about its baseline origin; empty for words and letters,
-    // which the face's metrics place well.
+    // The ink of a backquote or apostrophe caption about its baseline origin; empty for every
+    // other caption, which the face's metrics place well.
     QRectF CaptionInk;
     RKeyRole KeyRole;
     QPixmap Picture;
