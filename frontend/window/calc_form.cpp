@@ -27,6 +27,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -346,6 +347,16 @@ void TCalcForm::FormKeyPress(QChar ch) {
 }
 
 void TCalcForm::keyPressEvent(QKeyEvent* event) {
+    // F1 opens the manual as in any desktop program, and Shift+F10 the window's menu as the
+    // Menu key does: the buttons on the face are out of the keyboard's reach otherwise.
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        OwnKey("SpeedButton82")->click();
+        return;
+    }
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        ShowWindowMenu(Display->mapToGlobal(QPoint(0, Display->height())));
+        return;
+    }
     // Ctrl+C and Ctrl+V do what the copy and paste keys do, as in any desktop program.
     if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Paste)) {
         if (!Busy) {
@@ -366,6 +377,43 @@ void TCalcForm::keyPressEvent(QKeyEvent* event) {
 void TCalcForm::keyReleaseEvent(QKeyEvent* event) {
     if (!event->isAutoRepeat())
         FormKeyUp(event->key());
+}
+
+void TCalcForm::contextMenuEvent(QContextMenuEvent* event) {
+    // The right button's press began a drag; the menu takes the release, so end it here.
+    Dragging = false;
+    ShowWindowMenu(event->reason() == QContextMenuEvent::Mouse
+                       ? event->globalPos()
+                       : Display->mapToGlobal(QPoint(0, Display->height())));
+}
+
+QMenu* TCalcForm::WindowMenu() {
+    if (Menu != nullptr)
+        return Menu;
+    Menu = new QMenu(this);
+    Menu->setAccessibleName(windowTitle());
+    // Each entry clicks its button, so it does exactly what the button does and rests when the
+    // button rests (during a run, say).
+    const auto addButton = [this](const QString& text, const char* name) {
+        RCalcKey* button = OwnKey(name);
+        QAction* action = Menu->addAction(text, button, &QAbstractButton::click);
+        connect(Menu, &QMenu::aboutToShow, action,
+                [action, button] { action->setEnabled(button->isEnabled()); });
+    };
+    addButton(QStringLiteral("&Error detail"), "SpeedButton80");
+    addButton(QStringLiteral("&Configuration"), "SpeedButton81");
+    addButton(QStringLiteral("&Arrays"), "SpeedButton83");
+    Menu->addAction(QStringLiteral("User &Manual\tF1"), OwnKey("SpeedButton82"),
+                    &QAbstractButton::click);
+    Menu->addAction(QStringLiteral("A&bout"), this, &TCalcForm::FormDblClick);
+    Menu->addSeparator();
+    addButton(QStringLiteral("&Hide"), "SpeedButton73");
+    addButton(QStringLiteral("O&ff"), "SpeedButton70");
+    return Menu;
+}
+
+void TCalcForm::ShowWindowMenu(const QPoint& globalPosition) {
+    WindowMenu()->popup(globalPosition);
 }
 
 // --- Calculation ---

@@ -20,6 +20,7 @@ class TForm5;
 class TForm6;
 class RCalcPanel;
 class REquationEval;
+class QMenu;
 
 // The calculator's window: a borderless pocket computer whose face carries the dot-matrix
 // display and the keys. It owns the evaluator, the display and the macro store, turns key
@@ -112,6 +113,10 @@ public:
     void SetIgnoreNextMouseDown() override { IgnoreNextMouseDown = true; }
     int ProgramVersionNumber() const override;
 
+    // The window's buttons and the About box as a menu, for those who work without a mouse:
+    // the Menu key, Shift+F10 and the right button open it. Made at its first use.
+    QMenu* WindowMenu();
+
 signals:
     // The first frame is on the screen; work that need not delay it can start.
     void FirstFrameShown();
@@ -124,6 +129,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
     // The platform's boxes, replaceable so that tests see what the user would be shown.
     virtual void ShowErrorBox(const QString& message);
@@ -146,6 +152,9 @@ private:
     // mistake in this file, reported at once rather than as a null key later.
     RCalcKey* OwnKey(const char* name) const;
 
+    void ShowWindowMenu(const QPoint& globalPosition);
+
+    QMenu* Menu = nullptr;
     std::vector<RCalcKey*> Keys;
     std::vector<RCalcKey*> ShiftKeys;
     bool ShutdownDone = false;

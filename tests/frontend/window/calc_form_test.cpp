@@ -18,11 +18,13 @@
 #include "support/fake_opener.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -865,6 +867,50 @@ TEST_F(CalcFormTest, ManualKeySaysWhenTheManualCannotOpen) {
                   status == 0 ? QStringList() : QStringList({"Manual.PDF open error"}));
     }
     QFile::remove(manual);
+}
+
+// Without a mouse: F1 is the manual key, and the window's menu holds every button of the face
+// and the About box, each resting when its button rests.
+TEST_F(CalcFormTest, WindowButtonsAreReachableFromTheKeyboard) {
+    RTestForm& form = Start();
+    QMenu* menu = form.WindowMenu();
+    QStringList texts;
+    for (const QAction* action : menu->actions())
+        texts.append(action->text());
+    EXPECT_EQ(texts, QStringList({"&Error detail", "&Configuration", "&Arrays", "User &Manual\tF1",
+                                  "A&bout", "", "&Hide", "O&ff"}));
+
+    const auto enabled = [menu](const QString& text) {
+        emit menu->aboutToShow();
+        for (const QAction* action : menu->actions()) {
+            if (action->text() == text)
+                return action->isEnabled();
+        }
+        return false;
+    };
+    EXPECT_FALSE(enabled("&Error detail")) << "no messages yet";
+    Do({"7/0", "{Enter}"});
+    EXPECT_TRUE(enabled("&Error detail"));
+    DefineMacro("$LOOP", {"I=0", "%WHILE:1", "I=I+1", "%WEND"});
+    Do({"$LOOP", "{Enter}"});
+    ASSERT_TRUE(form.IsBusy());
+    EXPECT_FALSE(enabled("&Arrays")) << "the array dialog rests while a macro runs";
+    form.KeyNamed("SpeedButton70")->click();
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_TRUE(enabled("&Arrays"));
+
+    const QString manual = QCoreApplication::applicationDirPath() + "/ZT_Manual.PDF";
+    QFile::remove(manual);
+    form.MessageBoxes.clear();
+    QTest::keyClick(&form, Qt::Key_F1);
+    EXPECT_EQ(form.MessageBoxes, QStringList({"Manual.PDF open error"}));
+
+    // OFF from the menu saves and ends, as the key does.
+    for (QAction* action : menu->actions()) {
+        if (action->text() == "O&ff")
+            action->trigger();
+    }
+    EXPECT_TRUE(QFile::exists(Folder + "SNAPSHOT.DAT"));
 }
 
 } // namespace
