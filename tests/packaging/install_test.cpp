@@ -80,6 +80,23 @@ TEST_F(InstallTest, InstalledCalcRunsFromItsPlace) {
     EXPECT_EQ(answer.Output.trimmed(), QStringLiteral("6.28318530717959"));
 }
 
+// The programs find the system's libraries through the system's own search: a run path would
+// send the loader elsewhere first, and an empty entry in it (as CMake leaves in the build tree
+// to make room for one) into whatever folder the program was started from.
+TEST_F(InstallTest, ProgramsCarryNoRunPath) {
+    for (const QString& program :
+         {Installed(QStringLiteral("bin/zt9")), Installed(QStringLiteral("bin/zt9-calc")),
+          QStringLiteral(ZT9_BINARY_DIR "/app/zt9"),
+          QStringLiteral(ZT9_BINARY_DIR "/tools/zt9-calc")}) {
+        const RRun dynamic = RunProgram(QStringLiteral("readelf"), {QStringLiteral("-d"), program});
+        ASSERT_EQ(dynamic.ExitCode, 0) << program.toStdString();
+        EXPECT_FALSE(dynamic.Output.contains(QStringLiteral("RUNPATH")) ||
+                     dynamic.Output.contains(QStringLiteral("RPATH")))
+            << program.toStdString() << "\n"
+            << dynamic.Output.toStdString();
+    }
+}
+
 TEST_F(InstallTest, DesktopEntryAndMetainfoPassTheirValidators) {
     const QString desktop =
         Installed(QStringLiteral("share/applications/") + Id + QStringLiteral(".desktop"));
