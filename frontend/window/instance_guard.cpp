@@ -1,6 +1,7 @@
 #include "frontend/window/instance_guard.h"
 
 #include "frontend/window/activation_socket.h"
+#include "frontend/window/file_lock.h"
 #include "frontend/window/private_folder.h"
 
 #include <QCryptographicHash>
@@ -41,19 +42,17 @@ RInstanceGuard::RStart RInstanceGuard::Acquire() {
     Release();
     // The window would create the folder next; the lock needs it first.
     QDir().mkpath(Folder);
-    Lock = std::make_unique<QLockFile>(LockPath());
-    // Stale only when its process has gone: an instance that has run for a long time still
-    // holds its lock.
-    Lock->setStaleLockTime(0);
-    if (!Lock->tryLock(0)) {
-        const QLockFile::LockError error = Lock->error();
+    Lock = std::make_unique<RFileLock>(LockPath());
+    switch (Lock->TryLock()) {
+    case RFileLock::RResult::Locked:
+        break;
+    case RFileLock::RResult::HeldElsewhere:
         Lock.reset();
-        if (error == QLockFile::LockFailedError) {
-            return RequestActivation(SocketPath()) ? RStart::OtherActivated
-                                                   : RStart::OtherUnreachable;
-        }
+        return RequestActivation(SocketPath()) ? RStart::OtherActivated : RStart::OtherUnreachable;
+    case RFileLock::RResult::Failed:
         // A folder that cannot hold a lock (read-only, say) cannot take the data files at the
         // end either: the calculator runs, unguarded, as it would have without the lock.
+        Lock.reset();
         return RStart::Sole;
     }
     Server = new RActivationServer(this);
@@ -68,8 +67,5 @@ RInstanceGuard::RStart RInstanceGuard::Acquire() {
 void RInstanceGuard::Release() {
     delete Server;
     Server = nullptr;
-    if (Lock) {
-        Lock->unlock();
-        Lock.reset();
-    }
+    Lock.reset();
 }

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <memory>
 
 class RActivationServer;
+class RFileLock;
 
 // Keeps the calculator to one running instance per user and data folder. The first instance
 // holds a lock file in the data folder, beside the files it protects, whatever the runtime
@@ -43,6 +43,6 @@ signals:
 
 private:
     QString Folder;
-    std::unique_ptr<QLockFile> Lock;
+    std::unique_ptr<RFileLock> Lock;
     RActivationServer* Server = nullptr;
 };
