@@ -101,10 +101,27 @@ void RCalcKey::SetCaption(const QString& caption) {
 }
 
 void RCalcKey::SetCaptionFont() {
-    const QFont face = CaptionFontOf(KeyCaption);
-    setFont(face);
-    CaptionInk = IsHighTickCaption(KeyCaption) ? QFontMetricsF(face).tightBoundingRect(KeyCaption)
-                                               : QRectF();
+    setFont(CaptionFontOf(KeyCaption));
+    CaptionMeasured = false;
+}
+
+QPointF RCalcKey::CaptionOrigin(const QRectF& cap) {
+    if (!CaptionMeasured) {
+        const QFontMetricsF metrics(font());
+        // A single character needs no shaping to be measured; most captions are one.
+        CaptionAdvance = KeyCaption.size() == 1 ? metrics.horizontalAdvance(KeyCaption.at(0))
+                                                : metrics.horizontalAdvance(KeyCaption);
+        CaptionDrop = (metrics.ascent() - metrics.descent()) / 2 - 0.25;
+        CaptionInk =
+            IsHighTickCaption(KeyCaption) ? metrics.tightBoundingRect(KeyCaption) : QRectF();
+        CaptionMeasured = true;
+    }
+    QPointF baseline(cap.center().x() - CaptionAdvance / 2, cap.center().y() + CaptionDrop);
+    // A mark set high in its face, as the enlarged backquote is, would touch the cap's lit rim.
+    const qreal inkTop = baseline.y() + CaptionInk.top();
+    if (!CaptionInk.isNull() && inkTop < cap.top() + CaptionMargin)
+        baseline.ry() += cap.top() + CaptionMargin - inkTop;
+    return baseline;
 }
 
 // Not the checked state of a checkable button: assistive technology toggles such a button
@@ -133,14 +150,12 @@ namespace {
 // its well, flat and dark, so that it differs from a live key by its shape as well as by its
 // caption.
 QPixmap KeyFace(RKeyRole role, QSize size, bool pressed, bool lit, bool enabled, qreal ratio) {
-    const QString cacheKey = QStringLiteral("zt9-key-%1-%2x%3-%4%5%6-%7")
-                                 .arg(static_cast<int>(role))
-                                 .arg(size.width())
-                                 .arg(size.height())
-                                 .arg(pressed)
-                                 .arg(lit)
-                                 .arg(enabled)
-                                 .arg(ratio);
+    // One number names the face: building the name is on the way to every key's first paint.
+    const quint64 ratioMille = static_cast<quint64>(qRound(qBound(0.0, ratio, 1000.0) * 1000));
+    const quint64 name = static_cast<quint64>(role) | quint64(size.width() & 0xffff) << 8 |
+                         quint64(size.height() & 0xffff) << 24 | quint64(pressed) << 40 |
+                         quint64(lit) << 41 | quint64(enabled) << 42 | ratioMille << 43;
+    const QString cacheKey = QStringLiteral("zt9-key-") + QString::number(name, 16);
     QPixmap face;
     if (QPixmapCache::find(cacheKey, &face))
         return face;
@@ -218,13 +233,6 @@ void RCalcKey::paintEvent(QPaintEvent*) {
     painter.setPen(captionColour);
     // Placed by the font's metrics rather than by alignment flags, which lay the text out
     // through the slower general text path on every paint of every key.
-    const QFontMetricsF metrics(font());
-    QPointF baseline(cap.center().x() - metrics.horizontalAdvance(KeyCaption) / 2,
-                     cap.center().y() + (metrics.ascent() - metrics.descent()) / 2 - 0.25);
-    // A mark set high in its face, as the enlarged backquote is, would touch the cap's lit rim.
-    const qreal inkTop = baseline.y() + CaptionInk.top();
-    if (!CaptionInk.isNull() && inkTop < cap.top() + CaptionMargin)
-        baseline.ry() += cap.top() + CaptionMargin - inkTop;
     painter.setFont(font());
-    painter.drawText(baseline, KeyCaption);
+    painter.drawText(CaptionOrigin(cap), KeyCaption);
 }

@@ -35,10 +35,19 @@ protected:
 private:
     void SetCaptionFont();
 
+    // Where the caption's baseline starts on the cap, worked out at the first paint after the
+    // caption or the size changed: the window is built without touching a font, so its keys
+    // are made while the font database is still being read on another thread.
+    QPointF CaptionOrigin(const QRectF& cap);
+
     QString KeyCaption;
-    // The ink of a backquote or apostrophe caption about its baseline origin; empty for every
-    // other caption, which the face's metrics place well.
+    // The caption's advance and vertical offset from the cap's centre, and for a backquote or
+    // apostrophe its ink about the baseline origin (empty for every other caption, which the
+    // face's metrics place well). Valid while CaptionMeasured.
+    qreal CaptionAdvance = 0.0;
+    qreal CaptionDrop = 0.0;
     QRectF CaptionInk;
+    bool CaptionMeasured = false;
     RKeyRole KeyRole;
     QPixmap Picture;
     bool Latched = false;
