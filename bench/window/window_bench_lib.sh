@@ -43,9 +43,11 @@ command -v Xvfb >/dev/null || {
 scratch=$(mktemp -d)
 # shellcheck source=../../scripts/private_xvfb.sh
 source "$root/scripts/private_xvfb.sh"
+bus_pid=
 cleanup() {
     local status=$?
     set +e
+    [[ -n $bus_pid ]] && kill "$bus_pid" 2>/dev/null
     if [[ -n $xvfb_pid ]]; then
         kill "$xvfb_pid" 2>/dev/null
         wait "$xvfb_pid" 2>/dev/null
@@ -61,6 +63,19 @@ start_private_xvfb 1280x1024x24 "$scratch/xvfb.log" || {
     echo "no X server could be started on :60 to :79" >&2
     exit 1
 }
+
+# A desktop session has a message bus, and Qt's input method and accessibility bridge connect
+# to it as a program starts. Without one, dbus-launch's autolaunch would start a bus of its own
+# for every start of every program (some milliseconds, on the window's thread for a program
+# that names its widgets for assistive technology, and a daemon left behind each time). One bus
+# for the whole run, as a desktop has, serves all the programs alike.
+if command -v dbus-daemon >/dev/null; then
+    {
+        read -r DBUS_SESSION_BUS_ADDRESS
+        read -r bus_pid
+    } < <(dbus-daemon --session --fork --print-address=1 --print-pid=1)
+    export DBUS_SESSION_BUS_ADDRESS
+fi
 
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME XAUTHORITY WAYLAND_DISPLAY \
     SESSION_MANAGER
