@@ -1,7 +1,7 @@
 # A private X server for the end-to-end tests and the window benchmarks, sourced by them.
 # start_private_xvfb SCREEN LOG starts Xvfb on the first free display of :60 to :79, sets
-# xvfb_pid and exports DISPLAY; it returns 1 when no display could be had. The caller kills
-# $xvfb_pid when it is done.
+# xvfb_pid and exports DISPLAY; it returns 1 when no display could be had. The caller calls
+# stop_private_xvfb when it is done.
 
 # shellcheck shell=bash
 xvfb_pid=
@@ -35,4 +35,13 @@ start_private_xvfb() {
         xvfb_pid=
     done
     return 1
+}
+
+# Stops the server that start_private_xvfb started, if any, and waits for it to go.
+stop_private_xvfb() {
+    if [[ -n $xvfb_pid ]]; then
+        kill "$xvfb_pid" 2>/dev/null
+        wait "$xvfb_pid" 2>/dev/null
+    fi
+    xvfb_pid=
 }

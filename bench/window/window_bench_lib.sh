@@ -48,10 +48,7 @@ cleanup() {
     local status=$?
     set +e
     [[ -n $bus_pid ]] && kill "$bus_pid" 2>/dev/null
-    if [[ -n $xvfb_pid ]]; then
-        kill "$xvfb_pid" 2>/dev/null
-        wait "$xvfb_pid" 2>/dev/null
-    fi
+    stop_private_xvfb
     rm -rf "$scratch"
     exit "$status"
 }

@@ -42,10 +42,7 @@ cleanup() {
         kill "${helper_pids[i]}" 2>/dev/null
         wait "${helper_pids[i]}" 2>/dev/null
     done
-    if [[ -n $xvfb_pid ]]; then
-        kill "$xvfb_pid" 2>/dev/null
-        wait "$xvfb_pid" 2>/dev/null
-    fi
+    stop_private_xvfb
     rm -rf "$scratch"
     exit "$status"
 }
@@ -55,6 +52,26 @@ trap 'exit 130' INT TERM HUP
 data=$scratch/home/Documents/NUMERANT
 mkdir -p "$scratch/home"
 mkdir -m 700 "$scratch/runtime"
+
+# --- Options ---
+
+# Reads what follows the program's path on a script's command line: --screenshot OUT.png, for
+# the scripts that can keep a picture of what they saw; sets screenshot_out.
+read_screenshot_option() {
+    screenshot_out=
+    while (($#)); do
+        case $1 in
+        --screenshot)
+            screenshot_out=${2:?--screenshot needs a path}
+            shift 2
+            ;;
+        *)
+            echo "unknown argument: $1" >&2
+            exit 2
+            ;;
+        esac
+    done
+}
 
 # --- Reporting ---
 

@@ -20,23 +20,11 @@ set -euo pipefail
 
 zt9=${1:?usage: wayland_e2e.sh PATH_TO_ZT9 [--screenshot OUT.png]}
 shift
-screenshot_out=
-while (($#)); do
-    case $1 in
-    --screenshot)
-        screenshot_out=${2:?--screenshot needs a path}
-        shift 2
-        ;;
-    *)
-        echo "unknown argument: $1" >&2
-        exit 2
-        ;;
-    esac
-done
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 e2e_name=wayland_e2e
 # shellcheck source-path=SCRIPTDIR source=e2e_lib.sh
 source "$here/e2e_lib.sh"
+read_screenshot_option "$@"
 # shellcheck source-path=SCRIPTDIR source=atspi_lib.sh
 source "$here/atspi_lib.sh"
 

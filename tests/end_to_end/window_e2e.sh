@@ -17,23 +17,11 @@ set -euo pipefail
 
 zt9=${1:?usage: window_e2e.sh PATH_TO_ZT9 [--screenshot OUT.png]}
 shift
-screenshot_out=
-while (($#)); do
-    case $1 in
-    --screenshot)
-        screenshot_out=${2:?--screenshot needs a path}
-        shift 2
-        ;;
-    *)
-        echo "unknown argument: $1" >&2
-        exit 2
-        ;;
-    esac
-done
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 e2e_name=window_e2e
 # shellcheck source-path=SCRIPTDIR source=e2e_lib.sh
 source "$here/e2e_lib.sh"
+read_screenshot_option "$@"
 
 # _NET_WM_WINDOW_OPACITY of the window in hexadecimal; a window without it is opaque.
 opacity() {
