@@ -254,6 +254,15 @@ QString RDisplayText::CellRow(int row) const {
     return QString(&*first, Columns);
 }
 
+int RDisplayText::ShownRowLength(int row, int keptColumns) const {
+    const QChar* first = Cells.data() + static_cast<std::ptrdiff_t>(row) * Columns;
+    int length = Columns;
+    while (length > keptColumns && first[length - 1] == Blank) {
+        --length;
+    }
+    return length;
+}
+
 QString RDisplayText::ShownText() const {
     const RShownCursor cursor = CursorOnScreen(*this);
     QString text;
@@ -262,29 +271,23 @@ QString RDisplayText::ShownText() const {
         if (r > 0) {
             text.append(u'\n');
         }
-        const auto first = Cells.begin() + static_cast<std::ptrdiff_t>(r) * Columns;
-        int length = Columns;
         // Blanks up to the cursor stay, so that a blank typed last is there to be read.
         const int kept = r == cursor.Row ? cursor.Column : 0;
-        while (length > kept && first[length - 1] == Blank) {
-            --length;
-        }
-        text.append(QStringView(&*first, length));
+        const QChar* row = Cells.data() + static_cast<std::ptrdiff_t>(r) * Columns;
+        text.append(QStringView(row, ShownRowLength(r, kept)));
     }
     return text;
 }
 
 int RDisplayText::ShownCursorOffset() const {
-    const QString text = ShownText();
     const RShownCursor cursor = CursorOnScreen(*this);
-    if (cursor.Row < 0) {
-        return static_cast<int>(text.size());
+    // Without a cursor the caret is at the end of the text.
+    const int rowsBefore = cursor.Row < 0 ? Rows : cursor.Row;
+    int offset = 0;
+    for (int r = 0; r < rowsBefore; ++r) {
+        offset += ShownRowLength(r, 0) + 1;
     }
-    int start = 0;
-    for (int r = 0; r < cursor.Row; ++r) {
-        start = static_cast<int>(text.indexOf(u'\n', start)) + 1;
-    }
-    return start + cursor.Column;
+    return cursor.Row < 0 ? offset - 1 : offset + cursor.Column;
 }
 
 void RDisplayText::ShownPlaceOf(int offset, int& row, int& column) const {

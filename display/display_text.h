@@ -77,4 +77,7 @@ public:
 private:
     QString& CursorText();
     void ShiftRowRight(int row, int fromCell);
+    // The length of a display row in ShownText: trailing blanks dropped, but none of the first
+    // keptColumns.
+    int ShownRowLength(int row, int keptColumns) const;
 };
