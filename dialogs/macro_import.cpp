@@ -4,40 +4,34 @@
 #include "frontend/core/text_file.h"
 
 #include <QByteArray>
-#include <QFile>
-#include <QFileInfo>
 #include <QStringList>
+#include <cstring>
 
 namespace {
 
 bool ReadFileBytes(const QString& path, QByteArray& bytes, QString& problem) {
-    const QFileInfo info(path);
-    if (!info.exists()) {
+    int error = 0;
+    switch (ReadRegularFile(path, MaxImportFileBytes, bytes, error)) {
+    case RReadFailure::None:
+        return true;
+    case RReadFailure::Missing:
         problem = QStringLiteral("The file does not exist.");
         return false;
-    }
-    // Opening a pipe or a device could wait for a writer forever or read without end.
-    if (!info.isFile()) {
-        problem = info.isDir() ? QStringLiteral("This is a folder, not a file.")
-                               : QStringLiteral("This is not a regular file.");
+    case RReadFailure::Folder:
+        problem = QStringLiteral("This is a folder, not a file.");
         return false;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        problem = file.errorString();
+    case RReadFailure::NotRegular:
+        problem = QStringLiteral("This is not a regular file.");
         return false;
-    }
-    bytes = file.read(MaxImportFileBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        problem = file.errorString();
-        return false;
-    }
-    if (bytes.size() > MaxImportFileBytes) {
+    case RReadFailure::TooLarge:
         problem = QStringLiteral("The file is larger than %1 MB.")
                       .arg(MaxImportFileBytes / (1024 * 1024));
         return false;
+    case RReadFailure::Unreadable:
+        break;
     }
-    return true;
+    problem = QString::fromLocal8Bit(std::strerror(error));
+    return false;
 }
 
 } // namespace

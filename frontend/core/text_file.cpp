@@ -53,67 +53,23 @@ QString ErrnoText(int error) {
 
 // Reads the whole file into bytes; false when there is no such file.
 bool ReadDataFileBytes(const QString& path, QByteArray& bytes) {
-    const QByteArray native = QFile::encodeName(path);
-    int fd = -1;
-    do {
-        // Without blocking: opening a pipe for reading would wait for a writer.
-        fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        const int error = errno;
-        // A dangling link, or a link that leads round in a circle, holds no file either.
-        if (error == ENOENT || error == ENOTDIR || error == ELOOP) {
-            return false;
-        }
-        ThrowReadError(path, ErrnoText(error));
-    }
-    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
-
-    struct stat status {};
-    if (::fstat(fd, &status) != 0) {
-        ThrowReadError(path, ErrnoText(errno));
-    }
-    if (S_ISDIR(status.st_mode)) {
+    int error = 0;
+    switch (ReadRegularFile(path, MaxDataFileBytes, bytes, error)) {
+    case RReadFailure::None:
+        return true;
+    case RReadFailure::Missing:
+        return false;
+    case RReadFailure::Folder:
         ThrowReadError(path, QStringLiteral("it is a folder, not a file"));
-    }
-    if (!S_ISREG(status.st_mode)) {
+    case RReadFailure::NotRegular:
         ThrowReadError(path, QStringLiteral("it is not a regular file"));
+    case RReadFailure::TooLarge:
+        ThrowReadError(
+            path, QStringLiteral("it is larger than %1 MB").arg(MaxDataFileBytes / (1024 * 1024)));
+    case RReadFailure::Unreadable:
+        break;
     }
-    const QString tooLarge =
-        QStringLiteral("it is larger than %1 MB").arg(MaxDataFileBytes / (1024 * 1024));
-    if (status.st_size > MaxDataFileBytes) {
-        ThrowReadError(path, tooLarge);
-    }
-
-    // One byte more than the size, to see whether the file grew meanwhile; some regular files
-    // (those of /proc) report no size at all.
-    bytes.resize(std::max<qsizetype>(static_cast<qsizetype>(status.st_size) + 1, 4096));
-    qsizetype got = 0;
-    for (;;) {
-        if (got == bytes.size()) {
-            if (got > MaxDataFileBytes) {
-                ThrowReadError(path, tooLarge);
-            }
-            bytes.resize(std::min<qsizetype>(got * 2, MaxDataFileBytes + 1));
-        }
-        const ssize_t count =
-            ::read(fd, bytes.data() + got, static_cast<size_t>(bytes.size() - got));
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            ThrowReadError(path, ErrnoText(errno));
-        }
-        if (count == 0) {
-            break;
-        }
-        got += count;
-    }
-    if (got > MaxDataFileBytes) {
-        ThrowReadError(path, tooLarge);
-    }
-    bytes.truncate(got);
-    return true;
+    ThrowReadError(path, ErrnoText(error));
 }
 
 bool EndsLine(QChar c) {
@@ -141,6 +97,73 @@ QStringDecoder LineDecoder() {
 }
 
 } // namespace
+
+RReadFailure ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray& bytes, int& error) {
+    bytes.clear();
+    error = 0;
+    const QByteArray native = QFile::encodeName(path);
+    int fd = -1;
+    do {
+        // Without blocking: opening a pipe for reading would wait for a writer.
+        fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        error = errno;
+        // A dangling link, or a link that leads round in a circle, holds no file either.
+        return error == ENOENT || error == ENOTDIR || error == ELOOP ? RReadFailure::Missing
+                                                                     : RReadFailure::Unreadable;
+    }
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        error = errno;
+        return RReadFailure::Unreadable;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return RReadFailure::Folder;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return RReadFailure::NotRegular;
+    }
+    if (status.st_size > maxBytes) {
+        return RReadFailure::TooLarge;
+    }
+
+    // One byte more than the size, to see whether the file grew meanwhile; some regular files
+    // (those of /proc) report no size at all.
+    bytes.resize(std::max<qsizetype>(static_cast<qsizetype>(status.st_size) + 1, 4096));
+    qsizetype got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (got > maxBytes) {
+                bytes.clear();
+                return RReadFailure::TooLarge;
+            }
+            bytes.resize(std::min<qsizetype>(got * 2, maxBytes + 1));
+        }
+        const ssize_t count =
+            ::read(fd, bytes.data() + got, static_cast<size_t>(bytes.size() - got));
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            error = errno;
+            bytes.clear();
+            return RReadFailure::Unreadable;
+        }
+        if (count == 0) {
+            break;
+        }
+        got += count;
+    }
+    if (got > maxBytes) {
+        bytes.clear();
+        return RReadFailure::TooLarge;
+    }
+    bytes.truncate(got);
+    return RReadFailure::None;
+}
 
 RDataFileError::RDataFileError(const QString& message)
     : std::runtime_error(message.toStdString()) {}

@@ -27,6 +27,15 @@ QString QuotedForMessage(const QString& text);
 // two arrays of a million elements is 46 MB), small enough to stay clear of memory limits.
 inline constexpr qint64 MaxDataFileBytes = 256 * 1024 * 1024;
 
+// Why a file could not be read whole (ReadRegularFile).
+enum class RReadFailure { None, Missing, Folder, NotRegular, TooLarge, Unreadable };
+
+// Reads a regular file of at most maxBytes whole into bytes. The file is opened without
+// blocking and what was opened is checked, so that a pipe or a device in the file's place can
+// neither hold the caller up nor feed it without end. A dangling link, or one that leads round
+// in a circle, is Missing. On Unreadable, error is the system's error number.
+RReadFailure ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray& bytes, int& error);
+
 // Cuts decoded file bytes into lines: a leading UTF-8 byte order mark is skipped, and a line
 // ends at CR LF, LF or CR alone. A break at the very end adds no empty last line. Bytes that
 // are not UTF-8 become U+FFFD: for text that has been checked already, or shown only.
