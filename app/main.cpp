@@ -1,13 +1,14 @@
 #include "command_line.h"
 #include "dialogs/dialog_look.h"
 #include "frontend/core/data_folder.h"
+#include "frontend/window/body_picture.h"
+#include "frontend/window/built_face.h"
 #include "frontend/window/calc_form.h"
 #include "frontend/window/instance_guard.h"
 #include "frontend/window/session_end.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFontDatabase>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPainter>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <exception>
 #include <fontconfig/fontconfig.h>
+#include <future>
 #include <latch>
 #include <thread>
 
@@ -67,15 +69,17 @@ int main(int argc, char** argv) {
     if (AnswerCommandLine(argc, argv, stdout))
         return 0;
     PreferX11OnWayland();
-    // Reading the system's font configuration is the longest single step before the first
-    // frame; the window needs it only for its first caption. Fontconfig parses its files while
-    // Qt starts, and Qt's font database, which may be used from any thread, is filled from
-    // them as soon as the application exists.
+    // Reading the system's font configuration is the longest single step of a start, and the
+    // window needs it only for its captions. Fontconfig parses its files while Qt starts, and
+    // Qt's font database, which may be used from any thread, is filled from them as soon as
+    // the application exists. The face the captions are drawn in then tells the window whether
+    // its first frame can be the face it was built with (TCalcForm::OfferBuiltFace).
     std::latch applicationMade(1);
-    std::thread fontReader([&applicationMade] {
+    std::promise<QString> captionFamily;
+    std::thread fontReader([&applicationMade, &captionFamily] {
         FcInit();
         applicationMade.wait();
-        QFontDatabase::families();
+        captionFamily.set_value(CaptionFamilyInUse());
     });
 
     QApplication application(argc, argv);
@@ -99,6 +103,7 @@ int main(int argc, char** argv) {
 
     try {
         TCalcForm form(dataFolder);
+        form.OfferBuiltFace(BuiltFace(), captionFamily.get_future().share());
         QObject::connect(&guard, &RInstanceGuard::ActivationRequested, &form, [&form] {
             form.showNormal();
             form.raise();

@@ -199,6 +199,15 @@ void TCalcForm::ApplyKeyCaptions() {
     }
 }
 
+QString TCalcForm::KeysLook() const {
+    QString look;
+    for (const RCalcKey* key : Keys) {
+        look += key->objectName() + u'\t' + key->Caption() + u'\t' +
+                (key->isEnabled() ? u'E' : u'-') + (key->IsLatched() ? u'L' : u'-') + u'\n';
+    }
+    return look;
+}
+
 void TCalcForm::SetShift(bool on) {
     ShiftOn = on;
     ApplyKeyCaptions();
@@ -639,6 +648,24 @@ void TCalcForm::ShowMessageBox(const QString& message) {
 
 // --- Window events ---
 
+void TCalcForm::OfferBuiltFace(RBuiltFace face, std::shared_future<QString> captionFamily) {
+    OfferedFace = std::move(face);
+    OfferedCaptionFamily = std::move(captionFamily);
+}
+
+bool TCalcForm::OfferedFaceFits(qreal ratio) const {
+    return !OfferedFace.Picture.isNull() && ratio == 1.0 &&
+           OfferedFace.Picture.size() == QSize(BodyWidth, BodyHeight) &&
+           OfferedCaptionFamily.valid() && KeysLook() == OfferedFace.KeysLook &&
+           OfferedCaptionFamily.get() == OfferedFace.CaptionFamily;
+}
+
+void TCalcForm::SetFaceShowsKeys(bool shows) {
+    FaceShowsKeys = shows;
+    for (RCalcKey* key : Keys)
+        key->SetShownByFace(shows);
+}
+
 void TCalcForm::paintEvent(QPaintEvent*) {
     const qreal ratio = devicePixelRatioF();
     // A move to a screen of another pixel ratio draws the pictures anew.
@@ -646,12 +673,27 @@ void TCalcForm::paintEvent(QPaintEvent*) {
         BackgroundPicture = CalculatorBodyPicture(ratio);
         SpeedButton81->SetPicture(ConfigurationPicture(ratio));
     }
+    if (RestorePositionPending && OfferedFaceFits(ratio))
+        SetFaceShowsKeys(true);
     QPainter painter(this);
-    painter.drawImage(0, 0, BackgroundPicture);
+    // The picture replaces what the last frame left: its soft corners would otherwise be
+    // laid over their own last copy at every full repaint and darken.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, 0, FaceShowsKeys ? OfferedFace.Picture : BackgroundPicture);
 
     if (RestorePositionPending) {
         RestorePositionPending = false;
-        QTimer::singleShot(0, this, [this] { emit FirstFrameShown(); });
+        QTimer::singleShot(0, this, [this] {
+            // From now on the keys draw themselves over the bare body, as every later frame
+            // needs; this frame also puts this machine's own captions on the screen.
+            OfferedFace = RBuiltFace();
+            OfferedCaptionFamily = {};
+            if (FaceShowsKeys) {
+                SetFaceShowsKeys(false);
+                update();
+            }
+            emit FirstFrameShown();
+        });
         const QPoint saved(State.Config.SavedLeft, State.Config.SavedTop);
         if (CanPlaceAndFadeWindows() && QGuiApplication::screenAt(saved) != nullptr)
             move(saved);

@@ -4,11 +4,13 @@
 #include "engine/calc_thread.h"
 #include "frontend/core/calculation_run.h"
 #include "frontend/core/saved_state.h"
+#include "frontend/window/built_face.h"
 
 #include <QImage>
 #include <QPoint>
 #include <QString>
 #include <QWidget>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -45,6 +47,17 @@ public:
     void FormKeyUp(int key);
     void FormKeyPress(QChar ch);
     void ApplyKeyCaptions();
+    // What the keys show, a line per key: its name, caption, and whether it is enabled and
+    // latched. Two windows whose keys look alike give the same text.
+    QString KeysLook() const;
+
+    // --- The first frame ---
+    // Lets the first frame show `face` instead of drawing the keys, when at that paint the
+    // screen has one device pixel per pixel, KeysLook() is the face's, and captionFamily (the
+    // caption face of this machine, read on another thread and waited for then) is the one
+    // its captions were drawn in. Right after that frame the window is drawn again as usual,
+    // so a face that differs in some detail from what this machine draws is seen only once.
+    void OfferBuiltFace(RBuiltFace face, std::shared_future<QString> captionFamily);
 
     // --- Calculation and macros ---
     void CalculateLine();
@@ -154,6 +167,9 @@ private:
 
     void ShowWindowMenu(const QPoint& globalPosition);
 
+    bool OfferedFaceFits(qreal ratio) const;
+    void SetFaceShowsKeys(bool shows);
+
     QMenu* Menu = nullptr;
     std::vector<RCalcKey*> Keys;
     std::vector<RCalcKey*> ShiftKeys;
@@ -165,4 +181,10 @@ private:
     // A box about a failed save is open: another request to shut down, which the end of the
     // session sends as often as it likes, would stack a second one on top.
     bool SaveErrorShown = false;
+
+    // Until the first frame: what OfferBuiltFace was given.
+    RBuiltFace OfferedFace;
+    std::shared_future<QString> OfferedCaptionFamily;
+    // The window shows OfferedFace, and its keys draw nothing over it.
+    bool FaceShowsKeys = false;
 };

@@ -25,7 +25,12 @@ public:
     // A latched key (shift while shifted) shows its caption lit, and assistive technology reads
     // it as on.
     void SetLatched(bool latched);
+    bool IsLatched() const { return Latched; }
     void SetPicture(const QPixmap& picture);
+
+    // While the window's face already shows this key as it is (the first frame of a start),
+    // the key draws nothing over it.
+    void SetShownByFace(bool shown) { ShownByFace = shown; }
 
     QSize sizeHint() const override;
 
@@ -51,4 +56,5 @@ private:
     RKeyRole KeyRole;
     QPixmap Picture;
     bool Latched = false;
+    bool ShownByFace = false;
 };
