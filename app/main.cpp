@@ -16,6 +16,7 @@
 #include <QScopeGuard>
 #include <QSessionManager>
 #include <cstdio>
+#include <dlfcn.h>
 #include <exception>
 #include <fontconfig/fontconfig.h>
 #include <future>
@@ -31,6 +32,19 @@ void PreferX11OnWayland() {
         return;
     if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && qEnvironmentVariableIsSet("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+// Qt maps the X11 platform's two dozen libraries while it makes the application. Mapping
+// while a second thread of the process runs on the other core interrupts that core for every
+// change of the address space (some 2 ms in all on a two-core machine); mapped here, before the
+// font thread starts, they cost only their own loading. Kept loaded, as Qt keeps its platform
+// plugin; where the library is missing this loads nothing.
+void LoadX11LibrariesEarly() {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const bool x11 =
+        platform.isEmpty() ? qEnvironmentVariableIsSet("DISPLAY") : platform.startsWith("xcb");
+    if (x11)
+        dlopen("libQt6XcbQpa.so.6", RTLD_LAZY | RTLD_LOCAL);
 }
 
 // The window's own face, shrunk, is its icon on the task bar and in the About box, unless
@@ -69,6 +83,7 @@ int main(int argc, char** argv) {
     if (AnswerCommandLine(argc, argv, stdout))
         return 0;
     PreferX11OnWayland();
+    LoadX11LibrariesEarly();
     // Reading the system's font configuration is the longest single step of a start, and the
     // window needs it only for its captions. Fontconfig parses its files while Qt starts, and
     // Qt's font database, which may be used from any thread, is filled from them as soon as
