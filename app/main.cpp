@@ -1,7 +1,6 @@
 #include "command_line.h"
 #include "dialogs/dialog_look.h"
 #include "frontend/core/data_folder.h"
-#include "frontend/window/body_picture.h"
 #include "frontend/window/built_face.h"
 #include "frontend/window/calc_form.h"
 #include "frontend/window/instance_guard.h"
@@ -13,15 +12,9 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
-#include <QScopeGuard>
 #include <QSessionManager>
 #include <cstdio>
-#include <dlfcn.h>
 #include <exception>
-#include <fontconfig/fontconfig.h>
-#include <future>
-#include <latch>
-#include <thread>
 
 namespace {
 
@@ -32,19 +25,6 @@ void PreferX11OnWayland() {
         return;
     if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && qEnvironmentVariableIsSet("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
-}
-
-// Qt maps the X11 platform's two dozen libraries while it makes the application. Mapping
-// while a second thread of the process runs on the other core interrupts that core for every
-// change of the address space (some 2 ms in all on a two-core machine); mapped here, before the
-// font thread starts, they cost only their own loading. Kept loaded, as Qt keeps its platform
-// plugin; where the library is missing this loads nothing.
-void LoadX11LibrariesEarly() {
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    const bool x11 =
-        platform.isEmpty() ? qEnvironmentVariableIsSet("DISPLAY") : platform.startsWith("xcb");
-    if (x11)
-        dlopen("libQt6XcbQpa.so.6", RTLD_LAZY | RTLD_LOCAL);
 }
 
 // The window's own face, shrunk, is its icon on the task bar and in the About box, unless
@@ -83,24 +63,7 @@ int main(int argc, char** argv) {
     if (AnswerCommandLine(argc, argv, stdout))
         return 0;
     PreferX11OnWayland();
-    LoadX11LibrariesEarly();
-    // Reading the system's font configuration is the longest single step of a start, and the
-    // window needs it only for its captions. Fontconfig parses its files while Qt starts, and
-    // Qt's font database, which may be used from any thread, is filled from them as soon as
-    // the application exists. The face the captions are drawn in then tells the window whether
-    // its first frame can be the face it was built with (TCalcForm::OfferBuiltFace).
-    std::latch applicationMade(1);
-    std::promise<QString> captionFamily;
-    std::thread fontReader([&applicationMade, &captionFamily] {
-        FcInit();
-        applicationMade.wait();
-        captionFamily.set_value(CaptionFamilyInUse());
-    });
-
     QApplication application(argc, argv);
-    applicationMade.count_down();
-    // Before the application goes, which the font database needs.
-    const auto joinFontReader = qScopeGuard([&fontReader] { fontReader.join(); });
     QApplication::setApplicationName(QStringLiteral("zt9"));
     QApplication::setDesktopFileName(QStringLiteral(ZT9_APP_ID));
 
@@ -118,7 +81,7 @@ int main(int argc, char** argv) {
 
     try {
         TCalcForm form(dataFolder);
-        form.OfferBuiltFace(BuiltFace(), captionFamily.get_future().share());
+        form.OfferBuiltFace(BuiltFace());
         QObject::connect(&guard, &RInstanceGuard::ActivationRequested, &form, [&form] {
             form.showNormal();
             form.raise();

@@ -4,7 +4,6 @@
 #include "frontend/window/built_body_picture.h"
 #include "frontend/window/key_layout.h"
 
-#include <QFontInfo>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -170,10 +169,6 @@ QFont CaptionFont() {
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     return font;
-}
-
-QString CaptionFamilyInUse() {
-    return QFontInfo(CaptionFont()).family();
 }
 
 void PaintCalculatorBody(QPainter& painter, const QRect& displayPlace) {

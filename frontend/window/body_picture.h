@@ -21,10 +21,6 @@ inline constexpr QRect DisplayPlace(8, 8, 400, 100);
 // same role.
 QFont CaptionFont();
 
-// The family that CaptionFont() resolves to on this machine. It loads the font database and
-// a font engine; any thread may ask once the application exists.
-QString CaptionFamilyInUse();
-
 // Paints the case, the bezel around the display at displayPlace, the wells the keys sit in
 // and the maker's lines, in window coordinates.
 void PaintCalculatorBody(QPainter& painter, const QRect& displayPlace);

@@ -6,11 +6,10 @@
 #include <cstdint>
 
 // Written by face_picture_maker when the program was built: BuiltFacePixelCount pixels (none
-// when no face was drawn) and two UTF-8 texts.
+// when no face was drawn) and what its keys show, in UTF-8.
 extern const std::uint32_t BuiltFacePixels[];
 extern const std::size_t BuiltFacePixelCount;
 extern const char BuiltFaceKeysLook[];
-extern const char BuiltFaceCaptionFamily[];
 
 RBuiltFace BuiltFace() {
     RBuiltFace face;
@@ -21,6 +20,5 @@ RBuiltFace BuiltFace() {
                           BodyWidth * static_cast<int>(sizeof(std::uint32_t)),
                           QImage::Format_ARGB32_Premultiplied);
     face.KeysLook = QString::fromUtf8(BuiltFaceKeysLook);
-    face.CaptionFamily = QString::fromUtf8(BuiltFaceCaptionFamily);
     return face;
 }

@@ -648,16 +648,14 @@ void TCalcForm::ShowMessageBox(const QString& message) {
 
 // --- Window events ---
 
-void TCalcForm::OfferBuiltFace(RBuiltFace face, std::shared_future<QString> captionFamily) {
+void TCalcForm::OfferBuiltFace(RBuiltFace face) {
     OfferedFace = std::move(face);
-    OfferedCaptionFamily = std::move(captionFamily);
 }
 
 bool TCalcForm::OfferedFaceFits(qreal ratio) const {
     return !OfferedFace.Picture.isNull() && ratio == 1.0 &&
            OfferedFace.Picture.size() == QSize(BodyWidth, BodyHeight) &&
-           OfferedCaptionFamily.valid() && KeysLook() == OfferedFace.KeysLook &&
-           OfferedCaptionFamily.get() == OfferedFace.CaptionFamily;
+           KeysLook() == OfferedFace.KeysLook;
 }
 
 void TCalcForm::SetFaceShowsKeys(bool shows) {
@@ -685,12 +683,12 @@ void TCalcForm::paintEvent(QPaintEvent*) {
         RestorePositionPending = false;
         QTimer::singleShot(0, this, [this] {
             // From now on the keys draw themselves over the bare body, as every later frame
-            // needs; this frame also puts this machine's own captions on the screen.
+            // needs. This frame, drawn at once, puts this machine's own captions on the
+            // screen before anything else that the first frame let wait.
             OfferedFace = RBuiltFace();
-            OfferedCaptionFamily = {};
             if (FaceShowsKeys) {
                 SetFaceShowsKeys(false);
-                update();
+                repaint();
             }
             emit FirstFrameShown();
         });

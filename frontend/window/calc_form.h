@@ -10,7 +10,6 @@
 #include <QPoint>
 #include <QString>
 #include <QWidget>
-#include <future>
 #include <memory>
 #include <vector>
 
@@ -53,11 +52,11 @@ public:
 
     // --- The first frame ---
     // Lets the first frame show `face` instead of drawing the keys, when at that paint the
-    // screen has one device pixel per pixel, KeysLook() is the face's, and captionFamily (the
-    // caption face of this machine, read on another thread and waited for then) is the one
-    // its captions were drawn in. Right after that frame the window is drawn again as usual,
-    // so a face that differs in some detail from what this machine draws is seen only once.
-    void OfferBuiltFace(RBuiltFace face, std::shared_future<QString> captionFamily);
+    // screen has one device pixel per pixel and KeysLook() is the face's. That frame needs no
+    // font, and waits for none to be read; right after it the window draws itself as usual,
+    // with this machine's fonts, so a face whose captions differ from those (another caption
+    // face installed, other font settings) is seen for that one frame only.
+    void OfferBuiltFace(RBuiltFace face);
 
     // --- Calculation and macros ---
     void CalculateLine();
@@ -184,7 +183,6 @@ private:
 
     // Until the first frame: what OfferBuiltFace was given.
     RBuiltFace OfferedFace;
-    std::shared_future<QString> OfferedCaptionFamily;
     // The window shows OfferedFace, and its keys draw nothing over it.
     bool FaceShowsKeys = false;
 };

@@ -1,7 +1,7 @@
 // Draws the window at rest, as a fresh start shows it, at one device pixel per pixel, and
-// writes it as C++ source for BuiltFace() (built_face.h): its pixels, what its keys show and
-// the face its captions were drawn in. Where none of the caption faces is installed (a
-// build machine without fonts), it writes no pixels, and the program always draws its keys.
+// writes it as C++ source for BuiltFace() (built_face.h): its pixels and what its keys show.
+// Where none of the caption faces is installed (a build machine without fonts), it writes no
+// pixels, and the program always draws its keys.
 //
 // usage: face_picture_maker OUT.cpp
 #include "frontend/window/body_picture.h"
@@ -9,6 +9,7 @@
 #include "frontend/window/calc_form.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
             }
         }
     }
-    const QString family = CaptionFamilyInUse();
+    const QString family = QFontInfo(CaptionFont()).family();
     const QStringList wanted = CaptionFont().families();
     const bool drawn = face.size() == QSize(BodyWidth, BodyHeight) &&
                        face.devicePixelRatio() == 1.0 && wanted.contains(family);
@@ -78,8 +79,7 @@ int main(int argc, char** argv) {
                       "#include <cstddef>\n#include <cstdint>\n\n"
                       "extern const std::uint32_t BuiltFacePixels[];\n"
                       "extern const std::size_t BuiltFacePixelCount;\n"
-                      "extern const char BuiltFaceKeysLook[];\n"
-                      "extern const char BuiltFaceCaptionFamily[];\n\n"
+                      "extern const char BuiltFaceKeysLook[];\n\n"
                       "alignas(64) const std::uint32_t BuiltFacePixels[] = {\n");
     if (drawn) {
         for (int y = 0; y < face.height(); ++y) {
@@ -95,8 +95,6 @@ int main(int argc, char** argv) {
                  drawn ? static_cast<long long>(face.width()) * face.height() : 0LL);
     std::fprintf(out, "const char BuiltFaceKeysLook[] = %s;\n",
                  CString(drawn ? form.KeysLook() : QString()).constData());
-    std::fprintf(out, "const char BuiltFaceCaptionFamily[] = %s;\n",
-                 CString(drawn ? family : QString()).constData());
     const bool written = std::fflush(out) == 0 && std::ferror(out) == 0;
     if (std::fclose(out) != 0 || !written) {
         std::fprintf(stderr, "face_picture_maker: %s could not be written\n", argv[1]);

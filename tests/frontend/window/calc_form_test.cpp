@@ -34,7 +34,6 @@
 #include <QUrl>
 #include <csignal>
 #include <functional>
-#include <future>
 #include <gtest/gtest.h>
 #include <memory>
 #include <utility>
@@ -799,7 +798,6 @@ TEST_F(CalcFormTest, TheBuiltFaceIsAFreshWindowAsItDrawsItself) {
         GTEST_SKIP() << "built where none of the caption faces was installed";
     RTestForm& form = Start();
     EXPECT_EQ(face.KeysLook, form.KeysLook());
-    EXPECT_EQ(face.CaptionFamily, CaptionFamilyInUse());
     EXPECT_EQ(DifferingFacePixels(face.Picture, form.grab().toImage()), 0)
         << "the program carries a face that its drawing code no longer draws";
     // Where the body is not opaque, the face leaves what the body leaves.
@@ -815,28 +813,23 @@ TEST_F(CalcFormTest, TheBuiltFaceIsAFreshWindowAsItDrawsItself) {
 }
 
 TEST_F(CalcFormTest, FirstFrameShowsAnOfferedFaceOnlyWhileItFits) {
-    // A face that no drawing would give, offered as drawn in the face "Offered".
+    // A face that no drawing would give.
     QImage marked(BodyWidth, BodyHeight, QImage::Format_ARGB32_Premultiplied);
     marked.fill(QColor(Qt::magenta));
     const QRgb mark = marked.pixel(0, 0);
     struct FaceCase {
         const char* Name;
-        QString CaptionFamily; // this machine's, as the font thread would find it
         bool ShiftBeforeFirstFrame;
         bool Shown;
     };
     const FaceCase cases[] = {
-        {"fits", QStringLiteral("Offered"), false, true},
-        {"captions in another face here", QStringLiteral("Other"), false, false},
-        {"keys changed before the first frame", QStringLiteral("Offered"), true, false},
+        {"keys as the face shows them", false, true},
+        {"keys changed before the first frame", true, false},
     };
     for (const FaceCase& c : cases) {
         SCOPED_TRACE(c.Name);
         RTestForm& form = Start();
-        std::promise<QString> family;
-        family.set_value(c.CaptionFamily);
-        form.OfferBuiltFace({marked, form.KeysLook(), QStringLiteral("Offered")},
-                            family.get_future().share());
+        form.OfferBuiltFace({marked, form.KeysLook()});
         if (c.ShiftBeforeFirstFrame)
             Do({QStringLiteral("{Shift}")});
         QSignalSpy shown(&form, &TCalcForm::FirstFrameShown);
