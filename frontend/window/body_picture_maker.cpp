@@ -4,6 +4,7 @@
 //
 // usage: body_picture_maker OUT.cpp
 #include "frontend/window/body_picture.h"
+#include "frontend/window/built_source.h"
 
 #include <QImage>
 #include <cstdio>
@@ -14,25 +15,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QImage picture = RenderCalculatorBody(DisplayPlace, 1.0);
-    std::FILE* out = std::fopen(argv[1], "w");
-    if (out == nullptr) {
-        std::perror(argv[1]);
-        return 1;
-    }
-    std::fprintf(out, "// Written by body_picture_maker when the program was built.\n"
-                      "#include \"frontend/window/built_body_picture.h\"\n\n"
-                      "alignas(64) const std::uint32_t BuiltBodyPixels[] = {\n");
-    for (int y = 0; y < picture.height(); ++y) {
-        const auto* row = reinterpret_cast<const quint32*>(picture.constScanLine(y));
-        for (int x = 0; x < picture.width(); ++x)
-            std::fprintf(out, "0x%08xu,%c", row[x], x % 8 == 7 ? '\n' : ' ');
-        std::fprintf(out, "\n");
-    }
-    std::fprintf(out, "};\n");
-    const bool written = std::fflush(out) == 0 && std::ferror(out) == 0;
-    if (std::fclose(out) != 0 || !written) {
-        std::fprintf(stderr, "body_picture_maker: %s could not be written\n", argv[1]);
-        return 1;
-    }
-    return 0;
+    const bool written =
+        WriteBuiltSource("body_picture_maker", argv[1], [&picture](std::FILE* out) {
+            std::fprintf(out, "#include \"frontend/window/built_body_picture.h\"\n\n"
+                              "alignas(64) const std::uint32_t BuiltBodyPixels[] = {\n");
+            WritePixelElements(out, picture);
+            std::fprintf(out, "};\n");
+        });
+    return written ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 // usage: face_picture_maker OUT.cpp
 #include "frontend/window/body_picture.h"
 #include "frontend/window/built_body_picture.h"
+#include "frontend/window/built_source.h"
 #include "frontend/window/calc_form.h"
 
 #include <QApplication>
@@ -70,35 +71,20 @@ int main(int argc, char** argv) {
                      "faces: the program will draw its keys at start\n",
                      qPrintable(family));
 
-    std::FILE* out = std::fopen(argv[1], "w");
-    if (out == nullptr) {
-        std::perror(argv[1]);
-        return 1;
-    }
-    std::fprintf(out, "// Written by face_picture_maker when the program was built.\n"
-                      "#include <cstddef>\n#include <cstdint>\n\n"
-                      "extern const std::uint32_t BuiltFacePixels[];\n"
-                      "extern const std::size_t BuiltFacePixelCount;\n"
-                      "extern const char BuiltFaceKeysLook[];\n\n"
-                      "alignas(64) const std::uint32_t BuiltFacePixels[] = {\n");
-    if (drawn) {
-        for (int y = 0; y < face.height(); ++y) {
-            const auto* row = reinterpret_cast<const quint32*>(face.constScanLine(y));
-            for (int x = 0; x < face.width(); ++x)
-                std::fprintf(out, "0x%08xu,%c", row[x], x % 8 == 7 ? '\n' : ' ');
-            std::fprintf(out, "\n");
-        }
-    } else {
-        std::fprintf(out, "0u\n");
-    }
-    std::fprintf(out, "};\nconst std::size_t BuiltFacePixelCount = %lld;\n",
-                 drawn ? static_cast<long long>(face.width()) * face.height() : 0LL);
-    std::fprintf(out, "const char BuiltFaceKeysLook[] = %s;\n",
-                 CString(drawn ? form.KeysLook() : QString()).constData());
-    const bool written = std::fflush(out) == 0 && std::ferror(out) == 0;
-    if (std::fclose(out) != 0 || !written) {
-        std::fprintf(stderr, "face_picture_maker: %s could not be written\n", argv[1]);
-        return 1;
-    }
-    return 0;
+    const bool written = WriteBuiltSource("face_picture_maker", argv[1], [&](std::FILE* out) {
+        std::fprintf(out, "#include <cstddef>\n#include <cstdint>\n\n"
+                          "extern const std::uint32_t BuiltFacePixels[];\n"
+                          "extern const std::size_t BuiltFacePixelCount;\n"
+                          "extern const char BuiltFaceKeysLook[];\n\n"
+                          "alignas(64) const std::uint32_t BuiltFacePixels[] = {\n");
+        if (drawn)
+            WritePixelElements(out, face);
+        else
+            std::fprintf(out, "0u\n");
+        std::fprintf(out, "};\nconst std::size_t BuiltFacePixelCount = %lld;\n",
+                     drawn ? static_cast<long long>(face.width()) * face.height() : 0LL);
+        std::fprintf(out, "const char BuiltFaceKeysLook[] = %s;\n",
+                     CString(drawn ? form.KeysLook() : QString()).constData());
+    });
+    return written ? 0 : 1;
 }
