@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -116,7 +117,15 @@ TEST_F(DebPackageTest, UnpackedCalcRunsAndFindsTheManual) {
 }
 
 TEST_F(DebPackageTest, LintianFindsNoError) {
-    const RRun lintian = RunProgram(QStringLiteral("lintian"), {*Deb});
+    // Lintian reads no settings of the home or of /etc (--no-user-dirs), and keeps its
+    // temporary files, some of which it leaves behind, in a folder of the test's own.
+    QTemporaryDir temporary;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), temporary.path());
+    environment.remove(QStringLiteral("LINTIAN_CFG"));
+    const RRun lintian =
+        ::RunProgram(QStringLiteral("lintian"), {QStringLiteral("--no-user-dirs"), *Deb},
+                     ProgramTimeoutMs, environment);
     EXPECT_EQ(lintian.ExitCode, 0) << lintian.Output.toStdString();
     for (const QString& line : lintian.Output.split(u'\n'))
         EXPECT_FALSE(line.startsWith(QStringLiteral("E:"))) << line.toStdString();
