@@ -55,9 +55,9 @@ TCalcForm& Form() {
 
 // Every 16 characters the line is cleared, so that the display never scrolls.
 void KeepLineShort(TCalcForm& form) {
-    if (form.Display->CursorColumn >= 16) {
-        form.Display->ClearText();
-        form.Display->Redraw();
+    if (form.DisplayText.CursorColumn >= 16) {
+        form.DisplayText.ClearText();
+        form.DisplayText.Redraw();
     }
 }
 

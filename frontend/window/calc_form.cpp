@@ -74,8 +74,8 @@ QChar TypedChar(QChar ch) {
 
 TCalcForm::TCalcForm(const QString& dataFolder, QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint),
-      Evaluator(std::make_unique<REquationEval>(1)), Run(*Evaluator, State.Macros),
-      DataFolder(dataFolder) {
+      Evaluator(std::make_unique<REquationEval>(1)), DisplayText(DisplayColumns, DisplayRows),
+      Run(*Evaluator, State.Macros), DataFolder(dataFolder) {
     InstallWindowAccessibility();
     setWindowTitle(QStringLiteral("ZT-9"));
     setFixedSize(BodyWidth, BodyHeight);
@@ -87,8 +87,8 @@ TCalcForm::TCalcForm(const QString& dataFolder, QWidget* owner)
 
     PrepareEvaluator(*Evaluator, &PiValue);
 
-    Display = new RCalcPanel(this, DisplayPlace.width(), DisplayPlace.height(), DisplayColumns,
-                             DisplayRows);
+    Display = new RCalcPanel(this, DisplayPlace.width(), DisplayPlace.height(), DisplayText);
+    DisplayText.SetView(Display);
     Display->move(DisplayPlace.topLeft());
     Display->setFocusPolicy(Qt::NoFocus);
     Display->setAccessibleName(QStringLiteral("Display"));
@@ -121,6 +121,9 @@ TCalcForm::~TCalcForm() {
         Evaluator->BreakRequest.store(1, std::memory_order_relaxed);
         CalcThread->wait();
     }
+    // The panel draws the text, which goes before the window's children do.
+    DisplayText.SetView(nullptr);
+    delete Display;
 }
 
 void TCalcForm::BuildKeys() {
@@ -220,20 +223,20 @@ void TCalcForm::SpeedButton1Click(RCalcKey* key) {
     // Any key but these starts a fresh line after an answer, so that copy still takes the
     // answer and the left arrow brings the calculated line back.
     if (caption != CopyCaption && caption != PasteCaption && caption != ShiftCaption &&
-        caption != LeftArrowCaption && Display->EditMode == 0) {
-        Display->ClearText();
-        Display->Redraw();
+        caption != LeftArrowCaption && DisplayText.EditMode == 0) {
+        DisplayText.ClearText();
+        DisplayText.Redraw();
     }
 
     if (caption == ShiftCaption) {
         SetShift(!ShiftOn);
     } else if (caption == EnterCaption || caption == EntCaption) {
-        if (Display->DefMode != 0)
+        if (DisplayText.DefMode != 0)
             DefineEnter();
         else
             CalculateLine();
     } else if (caption == BackspaceCaption) {
-        Display->Backspace();
+        DisplayText.Backspace();
     } else if (caption == CopyCaption) {
         CopyToClipboard();
         SetShift(false);
@@ -241,36 +244,36 @@ void TCalcForm::SpeedButton1Click(RCalcKey* key) {
         PasteFromClipboard();
         SetShift(false);
     } else if (caption == RecallCaption) {
-        Display->InsertText(GeneralFormat(Run.LastAnswer));
+        DisplayText.InsertText(GeneralFormat(Run.LastAnswer));
         SetShift(false);
     } else if (caption == RightArrowCaption) {
-        Display->CursorRight();
+        DisplayText.CursorRight();
     } else if (caption == LeftArrowCaption) {
-        Display->CursorLeft();
+        DisplayText.CursorLeft();
     } else if (caption == UpArrowCaption) {
-        Display->CursorUp();
+        DisplayText.CursorUp();
     } else if (caption == DownArrowCaption) {
-        Display->CursorDown();
+        DisplayText.CursorDown();
     } else if (caption == DefCaption) {
         ToggleDefMode();
         SetShift(false);
     } else if (caption == ClearCaption) {
-        Display->ClearText();
-        Display->Redraw();
+        DisplayText.ClearText();
+        DisplayText.Redraw();
     } else if (caption == ResetCaption) {
-        if (Display->DefMode == 0) {
+        if (DisplayText.DefMode == 0) {
             ResetStoredData();
             SetShift(false);
         }
     } else if (!caption.isEmpty()) {
-        Display->InsertChar(caption.at(0));
+        DisplayText.InsertChar(caption.at(0));
         SetShift(false);
     }
 }
 
 void TCalcForm::CopyToClipboard() {
     const QString text =
-        Display->EditMode != 0 ? Display->CurrentLine(false) : GeneralFormat(Run.LastAnswer);
+        DisplayText.EditMode != 0 ? DisplayText.CurrentLine(false) : GeneralFormat(Run.LastAnswer);
     QGuiApplication::clipboard()->setText(text);
 }
 
@@ -278,22 +281,22 @@ void TCalcForm::PasteFromClipboard() {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     if (data == nullptr || !data->hasText())
         return;
-    Display->InsertText(RCalcPanel::ToDisplayText(data->text()));
+    DisplayText.InsertText(RDisplayText::ToDisplayText(data->text()));
 }
 
 void TCalcForm::ToggleDefMode() {
-    if (Display->DefMode != 0) {
+    if (DisplayText.DefMode != 0) {
         StoreEditedMacro();
-        Display->StatusText.clear();
-        Display->DrawStatusText();
-        Display->ClearText();
-        Display->ToggleDefIndicator();
-        Display->Redraw();
+        DisplayText.StatusText.clear();
+        DisplayText.DrawStatusText();
+        DisplayText.ClearText();
+        DisplayText.ToggleDefIndicator();
+        DisplayText.Redraw();
     } else {
-        Display->ClearText();
-        Display->ToggleDefIndicator();
-        Display->Redraw();
-        Display->StatusText.clear();
+        DisplayText.ClearText();
+        DisplayText.ToggleDefIndicator();
+        DisplayText.Redraw();
+        DisplayText.StatusText.clear();
     }
 }
 
@@ -313,16 +316,16 @@ void TCalcForm::FormKeyDown(int key) {
         SetShift(true);
         break;
     case Qt::Key_Left:
-        Display->CursorLeft();
+        DisplayText.CursorLeft();
         break;
     case Qt::Key_Up:
-        Display->CursorUp();
+        DisplayText.CursorUp();
         break;
     case Qt::Key_Right:
-        Display->CursorRight();
+        DisplayText.CursorRight();
         break;
     case Qt::Key_Down:
-        Display->CursorDown();
+        DisplayText.CursorDown();
         break;
     default:
         break;
@@ -339,19 +342,19 @@ void TCalcForm::FormKeyUp(int key) {
 void TCalcForm::FormKeyPress(QChar ch) {
     if (Busy)
         return;
-    if (Display->EditMode == 0) {
-        Display->ClearText();
-        Display->Redraw();
+    if (DisplayText.EditMode == 0) {
+        DisplayText.ClearText();
+        DisplayText.Redraw();
     }
     if (ch == QChar(8)) {
-        Display->Backspace();
+        DisplayText.Backspace();
     } else if (ch == QChar(13)) {
-        if (Display->DefMode != 0)
+        if (DisplayText.DefMode != 0)
             DefineEnter();
         else
             CalculateLine();
     } else {
-        Display->InsertChar(TypedChar(ch));
+        DisplayText.InsertChar(TypedChar(ch));
     }
 }
 
@@ -438,7 +441,7 @@ void TCalcForm::CalculateLine() {
     // Compiling a long macro takes a moment; the line itself is over at once.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        outcome = Run.Begin(Display->Lines.value(0));
+        outcome = Run.Begin(DisplayText.Lines.value(0));
     } catch (const std::exception& error) {
         QGuiApplication::restoreOverrideCursor();
         ShowErrorBox(QString::fromUtf8(error.what()));
@@ -481,9 +484,9 @@ void TCalcForm::CalculationFinished(TEquCalc& run) {
 }
 
 void TCalcForm::ShowAnswer(const QString& answerText) {
-    Display->ShowResult(DisplayAnswer(answerText));
-    Display->EditMode = 0;
-    Display->Redraw();
+    DisplayText.ShowResult(DisplayAnswer(answerText));
+    DisplayText.EditMode = 0;
+    DisplayText.Redraw();
     UpdateErrorDetailButton();
 }
 
@@ -494,58 +497,58 @@ void TCalcForm::UpdateErrorDetailButton() {
 // --- DEF mode ---
 
 void TCalcForm::DefineEnter() {
-    if (!Display->StatusText.isEmpty()) {
-        Display->SplitLine();
+    if (!DisplayText.StatusText.isEmpty()) {
+        DisplayText.SplitLine();
         return;
     }
-    const QString nameLine = Display->CurrentLine(true);
+    const QString nameLine = DisplayText.CurrentLine(true);
     if (nameLine.isEmpty())
         return;
     if (nameLine == QStringLiteral("$")) {
         QStringList names;
         for (const RMacro& macro : State.Macros)
             names.append(macro.Name);
-        Display->ClearText();
-        Display->Lines = names;
-        Display->Lines.append(QString());
-        Display->RenderLines();
-        Display->Redraw();
+        DisplayText.ClearText();
+        DisplayText.Lines = names;
+        DisplayText.Lines.append(QString());
+        DisplayText.RenderLines();
+        DisplayText.Redraw();
         return;
     }
     const QString name = MacroNameOfLine(nameLine);
     if (name.isEmpty()) {
-        Display->ShowResult(QStringLiteral("ERROR M"));
-        Display->EditMode = 0;
-        Display->Redraw();
+        DisplayText.ShowResult(QStringLiteral("ERROR M"));
+        DisplayText.EditMode = 0;
+        DisplayText.Redraw();
         return;
     }
-    Display->StatusText = name;
-    Display->DrawStatusText();
-    Display->ClearText();
-    Display->Redraw();
+    DisplayText.StatusText = name;
+    DisplayText.DrawStatusText();
+    DisplayText.ClearText();
+    DisplayText.Redraw();
     Run.CurrentMacro = FindMacro(State.Macros, name);
     if (Run.CurrentMacro < 0) {
         Run.CurrentMacro = static_cast<int>(State.Macros.size());
         State.Macros.append(RMacro{name, {}});
     } else {
         const QStringList& lines = State.Macros.at(Run.CurrentMacro).Lines;
-        Display->Lines = lines.isEmpty() ? QStringList{QString()} : lines;
-        Display->ResetCursor();
-        Display->Redraw();
+        DisplayText.Lines = lines.isEmpty() ? QStringList{QString()} : lines;
+        DisplayText.ResetCursor();
+        DisplayText.Redraw();
     }
 }
 
 void TCalcForm::StoreEditedMacro() {
     const int index = Run.CurrentMacro;
-    if (Display->StatusText.isEmpty() || index < 0 || index >= State.Macros.size())
+    if (DisplayText.StatusText.isEmpty() || index < 0 || index >= State.Macros.size())
         return;
     QString text;
-    for (const QString& line : Display->Lines)
+    for (const QString& line : DisplayText.Lines)
         text += line + QLatin1Char('\n');
     if (TrimBlanks(text).isEmpty())
         State.Macros.removeAt(index);
     else
-        State.Macros[index].Lines = StorableMacroLines(Display->Lines);
+        State.Macros[index].Lines = StorableMacroLines(DisplayText.Lines);
     MacrosModified = true;
 }
 
@@ -617,7 +620,7 @@ bool TCalcForm::Shutdown() {
         Evaluator->BreakRequest.store(1, std::memory_order_relaxed);
         CalcThread->wait();
     }
-    if (Display->DefMode != 0)
+    if (DisplayText.DefMode != 0)
         StoreEditedMacro();
     if (CanPlaceAndFadeWindows()) {
         State.Config.SavedLeft = x();

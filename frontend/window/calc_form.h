@@ -3,6 +3,7 @@
 #include "dialogs/dialog_host.h"
 #include "engine/calc_thread.h"
 #include "frontend/core/calculation_run.h"
+#include "frontend/core/display_text.h"
 #include "frontend/core/saved_state.h"
 #include "frontend/window/built_face.h"
 
@@ -86,6 +87,7 @@ public:
     RCalcKey* KeyNamed(const QString& name) const;
 
     std::unique_ptr<REquationEval> Evaluator;
+    RDisplayText DisplayText;
     RCalcPanel* Display = nullptr;
     QImage BackgroundPicture;
     double PiValue = ::PiValue;

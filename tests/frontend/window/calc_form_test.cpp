@@ -153,13 +153,13 @@ protected:
     }
 
     QString Row(int row) const {
-        QString text = Form->Display->CellRow(row);
+        QString text = Form->DisplayText.CellRow(row);
         while (text.endsWith(u' '))
             text.chop(1);
         return text;
     }
 
-    QString AnswerRow() const { return Row(Form->Display->Rows - 1).trimmed(); }
+    QString AnswerRow() const { return Row(Form->DisplayText.Rows - 1).trimmed(); }
 
     bool WaitUntilIdle() {
         QDeadlineTimer deadline(20000);
@@ -311,7 +311,7 @@ TEST_F(CalcFormTest, ExceptionsOfALineGoToTheErrorBoxAndLeaveTheLine) {
     Do({"1.2.3+1", "{Enter}"});
     ASSERT_EQ(form.ErrorBoxes.size(), 1);
     EXPECT_TRUE(form.ErrorBoxes.at(0).contains("1.2.")) << form.ErrorBoxes.at(0).toStdString();
-    EXPECT_EQ(form.Display->EditMode, 1);
+    EXPECT_EQ(form.DisplayText.EditMode, 1);
     EXPECT_EQ(Row(0), "1.2.3+1");
 
     Do({"[clear]", "1E300*1E300", "{Enter}"});
@@ -350,8 +350,8 @@ TEST_F(CalcFormTest, DefineStoreRunAndDeleteAMacro) {
     EXPECT_EQ(form.State.Macros.at(0).Name, "$AREA");
     EXPECT_EQ(form.State.Macros.at(0).Lines, QStringList({"R=2", "A=PAI*R*R"}));
     EXPECT_TRUE(form.MacrosModified);
-    EXPECT_EQ(form.Display->DefMode, 0);
-    EXPECT_TRUE(form.Display->StatusText.isEmpty());
+    EXPECT_EQ(form.DisplayText.DefMode, 0);
+    EXPECT_TRUE(form.DisplayText.StatusText.isEmpty());
 
     Do({"$ AREA", "{Enter}"});
     ASSERT_TRUE(WaitUntilIdle());
@@ -406,8 +406,8 @@ TEST_F(CalcFormTest, NameLines) {
         SCOPED_TRACE(c.Line.toStdString());
         Do({"[DEF]", c.Line, "{Enter}"});
         EXPECT_EQ(AnswerRow(), c.Answer);
-        EXPECT_EQ(form.Display->StatusText, c.StatusText);
-        EXPECT_EQ(form.Display->DefMode, 1);
+        EXPECT_EQ(form.DisplayText.StatusText, c.StatusText);
+        EXPECT_EQ(form.DisplayText.DefMode, 1);
         Do({"[DEF]"});
     }
     EXPECT_EQ(form.State.Macros.size(), 2) << "the macro $AB stayed empty and was deleted";
@@ -417,7 +417,7 @@ TEST_F(CalcFormTest, NameLines) {
     EXPECT_EQ(Row(0), "$FIRST");
     EXPECT_EQ(Row(1), "$SECOND");
     Do({"[\u2193]", "[enter]"});
-    EXPECT_EQ(form.Display->StatusText, "$SECOND");
+    EXPECT_EQ(form.DisplayText.StatusText, "$SECOND");
     EXPECT_EQ(Row(0), "B=2");
     EXPECT_EQ(Row(1), "C=3");
     Do({"[DEF]"});
