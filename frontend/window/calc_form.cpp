@@ -10,6 +10,7 @@
 #include "frontend/core/answer_format.h"
 #include "frontend/core/data_folder.h"
 #include "frontend/core/document_opener.h"
+#include "frontend/core/key_layout.h"
 #include "frontend/core/log_file.h"
 #include "frontend/core/manual_path.h"
 #include "frontend/core/snapshot_file.h"
@@ -18,7 +19,6 @@
 #include "frontend/window/body_picture.h"
 #include "frontend/window/built_body_picture.h"
 #include "frontend/window/calc_key.h"
-#include "frontend/window/key_layout.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -50,18 +50,6 @@ constexpr double InactiveOpacity = 100.0 / 255.0;
 bool CanPlaceAndFadeWindows() {
     return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
-
-// Captions that act as commands; every other caption inserts its first character.
-const QString ShiftCaption = QStringLiteral("shift");
-const QString EnterCaption = QStringLiteral("enter");
-const QString EntCaption = QStringLiteral("ent");
-const QString BackspaceCaption = QStringLiteral("bs");
-const QString CopyCaption = QStringLiteral("copy");
-const QString PasteCaption = QStringLiteral("paste");
-const QString RecallCaption = QStringLiteral("recall");
-const QString DefCaption = QStringLiteral("DEF");
-const QString ClearCaption = QStringLiteral("clear");
-const QString ResetCaption = QStringLiteral("reset");
 
 // A typed character as the display keeps it. A line break inside a line (Ctrl+J) would split
 // the line when the macro file is read back: it is kept as "*", as paste keeps a character the
@@ -131,25 +119,40 @@ void TCalcForm::BuildKeys() {
         auto* key = new RCalcKey(def, this);
         connect(key, &QAbstractButton::clicked, this, [this, key] { SpeedButton1Click(key); });
         Keys.push_back(key);
-        if (def.Caption != def.ShiftedCaption || def.Caption == ShiftCaption)
+        if (def.Action == RKeyAction::Shift)
             ShiftKeys.push_back(key);
     }
     for (const RKeyDef& def : WindowButtons()) {
         auto* button = new RCalcKey(def, this);
         Keys.push_back(button);
+        void (TCalcForm::*click)() = nullptr;
+        switch (def.Action) {
+        case RKeyAction::Off:
+            click = &TCalcForm::SpeedButton70Click;
+            break;
+        case RKeyAction::Hide:
+            click = &TCalcForm::SpeedButton73Click;
+            break;
+        case RKeyAction::Manual:
+            click = &TCalcForm::SpeedButton82Click;
+            break;
+        case RKeyAction::ErrorDetail:
+            SpeedButton80 = button;
+            click = &TCalcForm::SpeedButton80Click;
+            break;
+        case RKeyAction::Configuration:
+            SpeedButton81 = button;
+            click = &TCalcForm::SpeedButton81Click;
+            break;
+        case RKeyAction::ArrayDialog:
+            SpeedButton83 = button;
+            click = &TCalcForm::SpeedButton83Click;
+            break;
+        default:
+            qFatal("TCalcForm: the window button %s has no action of a window button", def.Name);
+        }
+        connect(button, &QAbstractButton::clicked, this, click);
     }
-    connect(OwnKey("SpeedButton70"), &QAbstractButton::clicked, this,
-            &TCalcForm::SpeedButton70Click);
-    connect(OwnKey("SpeedButton73"), &QAbstractButton::clicked, this,
-            &TCalcForm::SpeedButton73Click);
-    connect(OwnKey("SpeedButton82"), &QAbstractButton::clicked, this,
-            &TCalcForm::SpeedButton82Click);
-    SpeedButton80 = OwnKey("SpeedButton80");
-    SpeedButton81 = OwnKey("SpeedButton81");
-    SpeedButton83 = OwnKey("SpeedButton83");
-    connect(SpeedButton80, &QAbstractButton::clicked, this, &TCalcForm::SpeedButton80Click);
-    connect(SpeedButton81, &QAbstractButton::clicked, this, &TCalcForm::SpeedButton81Click);
-    connect(SpeedButton83, &QAbstractButton::clicked, this, &TCalcForm::SpeedButton83Click);
     SpeedButton80->setEnabled(false);
 }
 
@@ -196,10 +199,8 @@ void TCalcForm::ApplyKeyCaptions() {
         if (RCalcKey* key = KeyNamed(QString::fromLatin1(def.Name)))
             key->SetCaption(ShiftOn ? def.ShiftedCaption : def.Caption);
     }
-    for (RCalcKey* key : ShiftKeys) {
-        if (key->Caption() == ShiftCaption)
-            key->SetLatched(ShiftOn);
-    }
+    for (RCalcKey* key : ShiftKeys)
+        key->SetLatched(ShiftOn);
 }
 
 QString TCalcForm::KeysLook() const {
@@ -219,55 +220,74 @@ void TCalcForm::SetShift(bool on) {
 void TCalcForm::SpeedButton1Click(RCalcKey* key) {
     if (Busy || key == nullptr)
         return;
-    const QString caption = key->Caption();
+    const RKeyAction action = key->Def().ActionFor(ShiftOn);
     // Any key but these starts a fresh line after an answer, so that copy still takes the
     // answer and the left arrow brings the calculated line back.
-    if (caption != CopyCaption && caption != PasteCaption && caption != ShiftCaption &&
-        caption != LeftArrowCaption && DisplayText.EditMode == 0) {
+    if (action != RKeyAction::Copy && action != RKeyAction::Paste && action != RKeyAction::Shift &&
+        action != RKeyAction::Left && DisplayText.EditMode == 0) {
         DisplayText.ClearText();
         DisplayText.Redraw();
     }
 
-    if (caption == ShiftCaption) {
+    switch (action) {
+    case RKeyAction::Shift:
         SetShift(!ShiftOn);
-    } else if (caption == EnterCaption || caption == EntCaption) {
+        break;
+    case RKeyAction::Enter:
         if (DisplayText.DefMode != 0)
             DefineEnter();
         else
             CalculateLine();
-    } else if (caption == BackspaceCaption) {
+        break;
+    case RKeyAction::Backspace:
         DisplayText.Backspace();
-    } else if (caption == CopyCaption) {
+        break;
+    case RKeyAction::Copy:
         CopyToClipboard();
         SetShift(false);
-    } else if (caption == PasteCaption) {
+        break;
+    case RKeyAction::Paste:
         PasteFromClipboard();
         SetShift(false);
-    } else if (caption == RecallCaption) {
+        break;
+    case RKeyAction::Recall:
         DisplayText.InsertText(GeneralFormat(Run.LastAnswer));
         SetShift(false);
-    } else if (caption == RightArrowCaption) {
+        break;
+    case RKeyAction::Right:
         DisplayText.CursorRight();
-    } else if (caption == LeftArrowCaption) {
+        break;
+    case RKeyAction::Left:
         DisplayText.CursorLeft();
-    } else if (caption == UpArrowCaption) {
+        break;
+    case RKeyAction::Up:
         DisplayText.CursorUp();
-    } else if (caption == DownArrowCaption) {
+        break;
+    case RKeyAction::Down:
         DisplayText.CursorDown();
-    } else if (caption == DefCaption) {
+        break;
+    case RKeyAction::Def:
         ToggleDefMode();
         SetShift(false);
-    } else if (caption == ClearCaption) {
+        break;
+    case RKeyAction::Clear:
         DisplayText.ClearText();
         DisplayText.Redraw();
-    } else if (caption == ResetCaption) {
+        break;
+    case RKeyAction::Reset:
         if (DisplayText.DefMode == 0) {
             ResetStoredData();
             SetShift(false);
         }
-    } else if (!caption.isEmpty()) {
-        DisplayText.InsertChar(caption.at(0));
-        SetShift(false);
+        break;
+    case RKeyAction::Insert:
+        if (const QString& caption = key->Def().CaptionFor(ShiftOn); !caption.isEmpty()) {
+            DisplayText.InsertChar(caption.at(0));
+            SetShift(false);
+        }
+        break;
+    default:
+        break;
     }
 }
 
