@@ -6,12 +6,8 @@
 #include "dialogs/dialog_look.h"
 #include "dialogs/error_dialog.h"
 #include "display/calc_panel.h"
-#include "engine/equation_eval.h"
-#include "frontend/core/answer_format.h"
-#include "frontend/core/data_folder.h"
 #include "frontend/core/document_opener.h"
 #include "frontend/core/key_layout.h"
-#include "frontend/core/log_file.h"
 #include "frontend/core/manual_path.h"
 #include "frontend/core/snapshot_file.h"
 #include "frontend/core/text_file.h"
@@ -23,8 +19,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -51,19 +45,11 @@ bool CanPlaceAndFadeWindows() {
     return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
-// A typed character as the display keeps it. A line break inside a line (Ctrl+J) would split
-// the line when the macro file is read back: it is kept as "*", as paste keeps a character the
-// display cannot draw.
-QChar TypedChar(QChar ch) {
-    return ch == u'\n' || ch == u'\r' ? QChar(u'*') : ch.toUpper();
-}
-
 } // namespace
 
 TCalcForm::TCalcForm(const QString& dataFolder, QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint),
-      Evaluator(std::make_unique<REquationEval>(1)), DisplayText(DisplayColumns, DisplayRows),
-      Run(*Evaluator, State.Macros), DataFolder(dataFolder) {
+      Machine(dataFolder, *this, DisplayColumns, DisplayRows) {
     InstallWindowAccessibility();
     setWindowTitle(QStringLiteral("ZT-9"));
     setFixedSize(BodyWidth, BodyHeight);
@@ -73,10 +59,8 @@ TCalcForm::TCalcForm(const QString& dataFolder, QWidget* owner)
     setMask(BodyOutline());
     BuildKeys();
 
-    PrepareEvaluator(*Evaluator, &PiValue);
-
-    Display = new RCalcPanel(this, DisplayPlace.width(), DisplayPlace.height(), DisplayText);
-    DisplayText.SetView(Display);
+    Display = new RCalcPanel(this, DisplayPlace.width(), DisplayPlace.height(), Machine.Text());
+    Machine.SetDisplayView(Display);
     Display->move(DisplayPlace.topLeft());
     Display->setFocusPolicy(Qt::NoFocus);
     Display->setAccessibleName(QStringLiteral("Display"));
@@ -86,7 +70,9 @@ TCalcForm::TCalcForm(const QString& dataFolder, QWidget* owner)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    LoadState();
+    Machine.LoadState();
+    RestorePositionPending = true;
+    IgnoreNextMouseDown = false;
 
     ManualOpener = new RDocumentOpener(this);
     connect(ManualOpener, &RDocumentOpener::Finished, this, [this](const QUrl&, bool ok) {
@@ -106,11 +92,11 @@ TCalcForm::TCalcForm(const QString& dataFolder, QWidget* owner)
 TCalcForm::~TCalcForm() {
     // The thread uses the evaluator, so it ends before the evaluator goes.
     if (CalcThread != nullptr) {
-        Evaluator->BreakRequest.store(1, std::memory_order_relaxed);
+        Machine.BreakRun();
         CalcThread->wait();
     }
-    // The panel draws the text, which goes before the window's children do.
-    DisplayText.SetView(nullptr);
+    // The panel draws the machine's text, which goes before the window's children do.
+    Machine.SetDisplayView(nullptr);
     delete Display;
 }
 
@@ -163,25 +149,6 @@ RCalcKey* TCalcForm::OwnKey(const char* name) const {
     return key;
 }
 
-void TCalcForm::LoadState() {
-    if (!DataFolder.isEmpty())
-        QDir().mkpath(DataFolder);
-    LoadSavedState(DataFolder, *Evaluator, State);
-    MacrosModified = false;
-    Run.FormatString = State.Config.FormatString;
-    Run.LogPath = LogPath();
-    RestorePositionPending = true;
-    IgnoreNextMouseDown = false;
-    if (State.Config.DeleteLogAtStart != 0)
-        DeleteLogFile(LogPath());
-    AppendLogLine(LogPath(),
-                  LogDateTimeText(QDateTime::currentDateTime()) + QStringLiteral(" Start"));
-}
-
-QString TCalcForm::LogPath() const {
-    return DataFolder + LogFileName;
-}
-
 RCalcKey* TCalcForm::KeyNamed(const QString& name) const {
     for (RCalcKey* key : Keys) {
         if (key->objectName() == name)
@@ -197,10 +164,10 @@ void TCalcForm::ApplyKeyCaptions() {
         if (def.Caption == def.ShiftedCaption)
             continue;
         if (RCalcKey* key = KeyNamed(QString::fromLatin1(def.Name)))
-            key->SetCaption(ShiftOn ? def.ShiftedCaption : def.Caption);
+            key->SetCaption(def.CaptionFor(Machine.IsShiftOn()));
     }
     for (RCalcKey* key : ShiftKeys)
-        key->SetLatched(ShiftOn);
+        key->SetLatched(Machine.IsShiftOn());
 }
 
 QString TCalcForm::KeysLook() const {
@@ -212,170 +179,21 @@ QString TCalcForm::KeysLook() const {
     return look;
 }
 
-void TCalcForm::SetShift(bool on) {
-    ShiftOn = on;
-    ApplyKeyCaptions();
-}
-
 void TCalcForm::SpeedButton1Click(RCalcKey* key) {
-    if (Busy || key == nullptr)
-        return;
-    const RKeyAction action = key->Def().ActionFor(ShiftOn);
-    // Any key but these starts a fresh line after an answer, so that copy still takes the
-    // answer and the left arrow brings the calculated line back.
-    if (action != RKeyAction::Copy && action != RKeyAction::Paste && action != RKeyAction::Shift &&
-        action != RKeyAction::Left && DisplayText.EditMode == 0) {
-        DisplayText.ClearText();
-        DisplayText.Redraw();
-    }
-
-    switch (action) {
-    case RKeyAction::Shift:
-        SetShift(!ShiftOn);
-        break;
-    case RKeyAction::Enter:
-        if (DisplayText.DefMode != 0)
-            DefineEnter();
-        else
-            CalculateLine();
-        break;
-    case RKeyAction::Backspace:
-        DisplayText.Backspace();
-        break;
-    case RKeyAction::Copy:
-        CopyToClipboard();
-        SetShift(false);
-        break;
-    case RKeyAction::Paste:
-        PasteFromClipboard();
-        SetShift(false);
-        break;
-    case RKeyAction::Recall:
-        DisplayText.InsertText(GeneralFormat(Run.LastAnswer));
-        SetShift(false);
-        break;
-    case RKeyAction::Right:
-        DisplayText.CursorRight();
-        break;
-    case RKeyAction::Left:
-        DisplayText.CursorLeft();
-        break;
-    case RKeyAction::Up:
-        DisplayText.CursorUp();
-        break;
-    case RKeyAction::Down:
-        DisplayText.CursorDown();
-        break;
-    case RKeyAction::Def:
-        ToggleDefMode();
-        SetShift(false);
-        break;
-    case RKeyAction::Clear:
-        DisplayText.ClearText();
-        DisplayText.Redraw();
-        break;
-    case RKeyAction::Reset:
-        if (DisplayText.DefMode == 0) {
-            ResetStoredData();
-            SetShift(false);
-        }
-        break;
-    case RKeyAction::Insert:
-        if (const QString& caption = key->Def().CaptionFor(ShiftOn); !caption.isEmpty()) {
-            DisplayText.InsertChar(caption.at(0));
-            SetShift(false);
-        }
-        break;
-    default:
-        break;
-    }
-}
-
-void TCalcForm::CopyToClipboard() {
-    const QString text =
-        DisplayText.EditMode != 0 ? DisplayText.CurrentLine(false) : GeneralFormat(Run.LastAnswer);
-    QGuiApplication::clipboard()->setText(text);
-}
-
-void TCalcForm::PasteFromClipboard() {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (data == nullptr || !data->hasText())
-        return;
-    DisplayText.InsertText(RDisplayText::ToDisplayText(data->text()));
-}
-
-void TCalcForm::ToggleDefMode() {
-    if (DisplayText.DefMode != 0) {
-        StoreEditedMacro();
-        DisplayText.StatusText.clear();
-        DisplayText.DrawStatusText();
-        DisplayText.ClearText();
-        DisplayText.ToggleDefIndicator();
-        DisplayText.Redraw();
-    } else {
-        DisplayText.ClearText();
-        DisplayText.ToggleDefIndicator();
-        DisplayText.Redraw();
-        DisplayText.StatusText.clear();
-    }
-}
-
-void TCalcForm::ResetStoredData() {
-    for (int position = 0; Evaluator->ClearVariable(position) == 0; ++position) {
-    }
-    State.Macros.clear();
-    MacrosModified = true;
-    Evaluator->ClearArrays();
+    if (key != nullptr)
+        Machine.PressKey(key->Def());
 }
 
 void TCalcForm::FormKeyDown(int key) {
-    if (Busy)
-        return;
-    switch (key) {
-    case Qt::Key_Shift:
-        SetShift(true);
-        break;
-    case Qt::Key_Left:
-        DisplayText.CursorLeft();
-        break;
-    case Qt::Key_Up:
-        DisplayText.CursorUp();
-        break;
-    case Qt::Key_Right:
-        DisplayText.CursorRight();
-        break;
-    case Qt::Key_Down:
-        DisplayText.CursorDown();
-        break;
-    default:
-        break;
-    }
+    Machine.KeyDown(key);
 }
 
 void TCalcForm::FormKeyUp(int key) {
-    if (Busy)
-        return;
-    if (key == Qt::Key_Shift)
-        SetShift(false);
+    Machine.KeyUp(key);
 }
 
 void TCalcForm::FormKeyPress(QChar ch) {
-    if (Busy)
-        return;
-    if (DisplayText.EditMode == 0) {
-        DisplayText.ClearText();
-        DisplayText.Redraw();
-    }
-    if (ch == QChar(8)) {
-        DisplayText.Backspace();
-    } else if (ch == QChar(13)) {
-        if (DisplayText.DefMode != 0)
-            DefineEnter();
-        else
-            CalculateLine();
-    } else {
-        DisplayText.InsertChar(TypedChar(ch));
-    }
+    Machine.KeyPress(ch);
 }
 
 void TCalcForm::keyPressEvent(QKeyEvent* event) {
@@ -390,13 +208,12 @@ void TCalcForm::keyPressEvent(QKeyEvent* event) {
         return;
     }
     // Ctrl+C and Ctrl+V do what the copy and paste keys do, as in any desktop program.
-    if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Paste)) {
-        if (!Busy) {
-            if (event->matches(QKeySequence::Copy))
-                CopyToClipboard();
-            else
-                PasteFromClipboard();
-        }
+    if (event->matches(QKeySequence::Copy)) {
+        Machine.CopyShortcut();
+        return;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        Machine.PasteShortcut();
         return;
     }
     if (!event->isAutoRepeat() || event->key() != Qt::Key_Shift)
@@ -448,138 +265,79 @@ void TCalcForm::ShowWindowMenu(const QPoint& globalPosition) {
     WindowMenu()->popup(globalPosition);
 }
 
-// --- Calculation ---
-
-int TCalcForm::FindMacroCall(const QString& compactLine) {
-    return Run.FindMacroCall(compactLine);
-}
+// --- Calculation and macros ---
 
 void TCalcForm::CalculateLine() {
-    SpeedButton80->setEnabled(false);
-    Run.FormatString = State.Config.FormatString;
-    RCalculationRun::Outcome outcome;
-    // Compiling a long macro takes a moment; the line itself is over at once.
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        outcome = Run.Begin(DisplayText.Lines.value(0));
-    } catch (const std::exception& error) {
-        QGuiApplication::restoreOverrideCursor();
-        ShowErrorBox(QString::fromUtf8(error.what()));
-        return;
-    }
-    QGuiApplication::restoreOverrideCursor();
-
-    switch (outcome.Next) {
-    case RCalculationRun::Step::Nothing:
-        return;
-    case RCalculationRun::Step::Answer:
-        ShowAnswer(outcome.AnswerText);
-        return;
-    case RCalculationRun::Step::RunMacro:
-        StartMacro();
-        return;
-    }
+    Machine.CalculateLine();
 }
 
-void TCalcForm::StartMacro() {
-    // Busy is set here, on the window's thread, so that no key handled after this line can
-    // reach the evaluator while the thread runs.
-    Busy = true;
-    // The array dialog would race the run for the arrays; its button rests until the end.
-    SpeedButton83->setEnabled(false);
-    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
-    CalcThread = new TEquCalc(*Evaluator, this, this);
-    CalcThread->start();
+int TCalcForm::FindMacroCall(const QString& compactLine) {
+    return Machine.FindMacroCall(compactLine);
+}
+
+void TCalcForm::DefineEnter() {
+    Machine.DefineEnter();
+}
+
+void TCalcForm::StoreEditedMacro() {
+    Machine.StoreEditedMacro();
 }
 
 void TCalcForm::CalculationFinished(TEquCalc& run) {
-    Run.FormatString = State.Config.FormatString;
-    ShowAnswer(Run.FinishMacro(run.RunResult, run.Fault));
-    Busy = false;
-    SpeedButton83->setEnabled(true);
-    QGuiApplication::restoreOverrideCursor();
+    Machine.CalculationFinished(run.RunResult, run.Fault);
     if (CalcThread == &run)
         CalcThread = nullptr;
     run.deleteLater();
 }
 
-void TCalcForm::ShowAnswer(const QString& answerText) {
-    DisplayText.ShowResult(DisplayAnswer(answerText));
-    DisplayText.EditMode = 0;
-    DisplayText.Redraw();
-    UpdateErrorDetailButton();
+// --- What the machine asks of the window ---
+
+void TCalcForm::ShiftChanged() {
+    ApplyKeyCaptions();
 }
 
-void TCalcForm::UpdateErrorDetailButton() {
-    SpeedButton80->setEnabled(Run.HasMessages());
+void TCalcForm::ErrorDetailChanged(bool available) {
+    SpeedButton80->setEnabled(available);
 }
 
-// --- DEF mode ---
-
-void TCalcForm::DefineEnter() {
-    if (!DisplayText.StatusText.isEmpty()) {
-        DisplayText.SplitLine();
-        return;
-    }
-    const QString nameLine = DisplayText.CurrentLine(true);
-    if (nameLine.isEmpty())
-        return;
-    if (nameLine == QStringLiteral("$")) {
-        QStringList names;
-        for (const RMacro& macro : State.Macros)
-            names.append(macro.Name);
-        DisplayText.ClearText();
-        DisplayText.Lines = names;
-        DisplayText.Lines.append(QString());
-        DisplayText.RenderLines();
-        DisplayText.Redraw();
-        return;
-    }
-    const QString name = MacroNameOfLine(nameLine);
-    if (name.isEmpty()) {
-        DisplayText.ShowResult(QStringLiteral("ERROR M"));
-        DisplayText.EditMode = 0;
-        DisplayText.Redraw();
-        return;
-    }
-    DisplayText.StatusText = name;
-    DisplayText.DrawStatusText();
-    DisplayText.ClearText();
-    DisplayText.Redraw();
-    Run.CurrentMacro = FindMacro(State.Macros, name);
-    if (Run.CurrentMacro < 0) {
-        Run.CurrentMacro = static_cast<int>(State.Macros.size());
-        State.Macros.append(RMacro{name, {}});
-    } else {
-        const QStringList& lines = State.Macros.at(Run.CurrentMacro).Lines;
-        DisplayText.Lines = lines.isEmpty() ? QStringList{QString()} : lines;
-        DisplayText.ResetCursor();
-        DisplayText.Redraw();
-    }
-}
-
-void TCalcForm::StoreEditedMacro() {
-    const int index = Run.CurrentMacro;
-    if (DisplayText.StatusText.isEmpty() || index < 0 || index >= State.Macros.size())
-        return;
-    QString text;
-    for (const QString& line : DisplayText.Lines)
-        text += line + QLatin1Char('\n');
-    if (TrimBlanks(text).isEmpty())
-        State.Macros.removeAt(index);
+void TCalcForm::BusyChanged(bool busy) {
+    // The array dialog would race the run for the arrays; its button rests until the end.
+    SpeedButton83->setEnabled(!busy);
+    if (busy)
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
     else
-        State.Macros[index].Lines = StorableMacroLines(DisplayText.Lines);
-    MacrosModified = true;
+        QGuiApplication::restoreOverrideCursor();
+}
+
+std::optional<QString> TCalcForm::ClipboardText() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (data == nullptr || !data->hasText())
+        return std::nullopt;
+    return data->text();
+}
+
+void TCalcForm::SetClipboardText(const QString& text) {
+    QGuiApplication::clipboard()->setText(text);
+}
+
+void TCalcForm::WorkStarted() {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void TCalcForm::WorkEnded() {
+    QGuiApplication::restoreOverrideCursor();
+}
+
+void TCalcForm::StartMacroRun() {
+    CalcThread = new TEquCalc(*Machine.Evaluator, this, this);
+    CalcThread->start();
 }
 
 // --- Window buttons and lifecycle ---
 
 void TCalcForm::SpeedButton70Click() {
-    if (Busy) {
-        Evaluator->BreakRequest.store(1, std::memory_order_relaxed);
-        return;
-    }
-    Shutdown();
+    if (!Machine.BreakRun())
+        Shutdown();
 }
 
 void TCalcForm::SpeedButton73Click() {
@@ -637,25 +395,20 @@ bool TCalcForm::Shutdown() {
         return false;
     // Only the end of the session gets here while a macro runs: stop it before saving.
     if (CalcThread != nullptr) {
-        Evaluator->BreakRequest.store(1, std::memory_order_relaxed);
+        Machine.BreakRun();
         CalcThread->wait();
     }
-    if (DisplayText.DefMode != 0)
-        StoreEditedMacro();
     if (CanPlaceAndFadeWindows()) {
-        State.Config.SavedLeft = x();
-        State.Config.SavedTop = y();
+        Machine.State.Config.SavedLeft = x();
+        Machine.State.Config.SavedTop = y();
     }
     try {
-        SaveSavedState(DataFolder, *Evaluator, State, MacrosModified);
+        Machine.SaveState();
     } catch (const RDataFileError& error) {
         const QScopedValueRollback<bool> shown(SaveErrorShown, true);
         ShowErrorBox(error.Message());
         return false;
     }
-    MacrosModified = false;
-    AppendLogLine(LogPath(),
-                  LogDateTimeText(QDateTime::currentDateTime()) + QStringLiteral(" End"));
     ShutdownDone = true;
     close();
     return true;
@@ -715,7 +468,7 @@ void TCalcForm::paintEvent(QPaintEvent*) {
             }
             emit FirstFrameShown();
         });
-        const QPoint saved(State.Config.SavedLeft, State.Config.SavedTop);
+        const QPoint saved(Machine.State.Config.SavedLeft, Machine.State.Config.SavedTop);
         if (CanPlaceAndFadeWindows() && QGuiApplication::screenAt(saved) != nullptr)
             move(saved);
     }

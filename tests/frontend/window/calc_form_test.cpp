@@ -153,13 +153,13 @@ protected:
     }
 
     QString Row(int row) const {
-        QString text = Form->DisplayText.CellRow(row);
+        QString text = Form->Machine.Text().CellRow(row);
         while (text.endsWith(u' '))
             text.chop(1);
         return text;
     }
 
-    QString AnswerRow() const { return Row(Form->DisplayText.Rows - 1).trimmed(); }
+    QString AnswerRow() const { return Row(Form->Machine.Text().Rows - 1).trimmed(); }
 
     bool WaitUntilIdle() {
         QDeadlineTimer deadline(20000);
@@ -230,7 +230,7 @@ TEST_F(CalcFormTest, KeySequencesGiveTheirRowsAnswersAndClipboard) {
         EXPECT_EQ(Row(0), c.Row0);
         EXPECT_EQ(AnswerRow(), c.Answer);
         EXPECT_EQ(QGuiApplication::clipboard()->text(), c.Clipboard);
-        EXPECT_FALSE(Form->ShiftOn || Form->KeyNamed("SpeedButton8")->Caption() != "7")
+        EXPECT_FALSE(Form->Machine.IsShiftOn() || Form->KeyNamed("SpeedButton8")->Caption() != "7")
             << "the keyboard is left shifted";
     }
 }
@@ -238,7 +238,7 @@ TEST_F(CalcFormTest, KeySequencesGiveTheirRowsAnswersAndClipboard) {
 TEST_F(CalcFormTest, ShiftChangesTheCaptionsOfItsKeysOnly) {
     RTestForm& form = Start();
     Do({"{Shift}"});
-    EXPECT_TRUE(form.ShiftOn);
+    EXPECT_TRUE(form.Machine.IsShiftOn());
     EXPECT_EQ(form.KeyNamed("SpeedButton53")->Caption(), "paste");
     EXPECT_EQ(form.KeyNamed("SpeedButton79")->Caption(), "reset");
     EXPECT_EQ(form.KeyNamed("SpeedButton8")->Caption(), "&");
@@ -246,7 +246,7 @@ TEST_F(CalcFormTest, ShiftChangesTheCaptionsOfItsKeysOnly) {
     EXPECT_EQ(form.KeyNamed("SpeedButton14")->Caption(), "Q");
     EXPECT_EQ(form.KeyNamed("SpeedButton59")->Caption(), "7");
     Do({"{/Shift}"});
-    EXPECT_FALSE(form.ShiftOn);
+    EXPECT_FALSE(form.Machine.IsShiftOn());
     EXPECT_EQ(form.KeyNamed("SpeedButton53")->Caption(), "copy");
     EXPECT_EQ(form.KeyNamed("SpeedButton79")->Caption(), "clear");
 
@@ -278,7 +278,7 @@ TEST_F(CalcFormTest, PasteConvertsToWhatTheDisplayCanShow) {
     Do({"1+2", "{Enter}", "[shift]", "[paste]"});
     // Paste does not start a fresh line, so it lands behind the calculated line.
     EXPECT_EQ(Row(0), "1+2AB*1");
-    EXPECT_FALSE(Form->ShiftOn);
+    EXPECT_FALSE(Form->Machine.IsShiftOn());
     Do({"[clear]", "{Paste}"});
     EXPECT_EQ(Row(0), "AB*1");
 }
@@ -303,7 +303,7 @@ TEST_F(CalcFormTest, ErrorDetailButtonFollowsTheMessages) {
     EXPECT_TRUE(form.SpeedButton80->isEnabled());
     Do({"   ", "{Enter}"});
     EXPECT_FALSE(form.SpeedButton80->isEnabled()) << "an empty line clears the messages";
-    EXPECT_TRUE(form.Evaluator->Messages.isEmpty());
+    EXPECT_TRUE(form.Machine.Evaluator->Messages.isEmpty());
 }
 
 TEST_F(CalcFormTest, ExceptionsOfALineGoToTheErrorBoxAndLeaveTheLine) {
@@ -311,7 +311,7 @@ TEST_F(CalcFormTest, ExceptionsOfALineGoToTheErrorBoxAndLeaveTheLine) {
     Do({"1.2.3+1", "{Enter}"});
     ASSERT_EQ(form.ErrorBoxes.size(), 1);
     EXPECT_TRUE(form.ErrorBoxes.at(0).contains("1.2.")) << form.ErrorBoxes.at(0).toStdString();
-    EXPECT_EQ(form.DisplayText.EditMode, 1);
+    EXPECT_EQ(form.Machine.Text().EditMode, 1);
     EXPECT_EQ(Row(0), "1.2.3+1");
 
     Do({"[clear]", "1E300*1E300", "{Enter}"});
@@ -325,20 +325,20 @@ TEST_F(CalcFormTest, ResetClearsStoredDataOutsideDefModeOnly) {
     RTestForm& form = Start();
     Do({"X=5", "{Enter}", "A(3)=2", "{Enter}"});
     DefineMacro("$M", {"X+1"});
-    ASSERT_EQ(form.State.Macros.size(), 1);
+    ASSERT_EQ(form.Machine.State.Macros.size(), 1);
 
     Do({"[DEF]", "[shift]", "[reset]"});
-    EXPECT_EQ(form.State.Macros.size(), 1) << "reset does nothing in DEF mode";
+    EXPECT_EQ(form.Machine.State.Macros.size(), 1) << "reset does nothing in DEF mode";
     Do({"[DEF]"});
 
-    form.MacrosModified = false;
+    form.Machine.MacrosModified = false;
     Do({"[shift]", "[reset]"});
-    EXPECT_TRUE(form.State.Macros.isEmpty());
-    EXPECT_TRUE(form.MacrosModified);
-    EXPECT_TRUE(form.Evaluator->Arrays.empty());
-    ASSERT_EQ(form.Evaluator->Variables.size(), 1u) << "variables stay, with the value 0";
-    EXPECT_EQ(form.Evaluator->Variables.at(0).Value, 0.0);
-    EXPECT_FALSE(form.ShiftOn);
+    EXPECT_TRUE(form.Machine.State.Macros.isEmpty());
+    EXPECT_TRUE(form.Machine.MacrosModified);
+    EXPECT_TRUE(form.Machine.Evaluator->Arrays.empty());
+    ASSERT_EQ(form.Machine.Evaluator->Variables.size(), 1u) << "variables stay, with the value 0";
+    EXPECT_EQ(form.Machine.Evaluator->Variables.at(0).Value, 0.0);
+    EXPECT_FALSE(form.Machine.IsShiftOn());
 }
 
 // --- DEF mode ---
@@ -346,12 +346,12 @@ TEST_F(CalcFormTest, ResetClearsStoredDataOutsideDefModeOnly) {
 TEST_F(CalcFormTest, DefineStoreRunAndDeleteAMacro) {
     RTestForm& form = Start();
     DefineMacro("$AREA", {"R=2", "A=PAI*R*R"});
-    ASSERT_EQ(form.State.Macros.size(), 1);
-    EXPECT_EQ(form.State.Macros.at(0).Name, "$AREA");
-    EXPECT_EQ(form.State.Macros.at(0).Lines, QStringList({"R=2", "A=PAI*R*R"}));
-    EXPECT_TRUE(form.MacrosModified);
-    EXPECT_EQ(form.DisplayText.DefMode, 0);
-    EXPECT_TRUE(form.DisplayText.StatusText.isEmpty());
+    ASSERT_EQ(form.Machine.State.Macros.size(), 1);
+    EXPECT_EQ(form.Machine.State.Macros.at(0).Name, "$AREA");
+    EXPECT_EQ(form.Machine.State.Macros.at(0).Lines, QStringList({"R=2", "A=PAI*R*R"}));
+    EXPECT_TRUE(form.Machine.MacrosModified);
+    EXPECT_EQ(form.Machine.Text().DefMode, 0);
+    EXPECT_TRUE(form.Machine.Text().StatusText.isEmpty());
 
     Do({"$ AREA", "{Enter}"});
     ASSERT_TRUE(WaitUntilIdle());
@@ -360,14 +360,14 @@ TEST_F(CalcFormTest, DefineStoreRunAndDeleteAMacro) {
 
     // A name line and DEF at once leaves an empty macro, which is deleted.
     Do({"[DEF]", "$EMPTY", "{Enter}", "[DEF]"});
-    EXPECT_EQ(form.State.Macros.size(), 1);
+    EXPECT_EQ(form.Machine.State.Macros.size(), 1);
 
     // Opening the macro and deleting all its text deletes it.
     Do({"[DEF]", "$AREA", "{Enter}"});
     EXPECT_EQ(Row(0), "R=2");
     EXPECT_EQ(Row(1), "A=PAI*R*R");
     Do({"[clear]", "[DEF]"});
-    EXPECT_TRUE(form.State.Macros.isEmpty());
+    EXPECT_TRUE(form.Machine.State.Macros.isEmpty());
 }
 
 // A line break typed into a line, or a line that reads as the macro file's end line, would
@@ -376,14 +376,14 @@ TEST_F(CalcFormTest, TypedMacroLinesComeBackFromTheFileAsStored) {
     RTestForm& form = Start();
     Do({"[DEF]", "$M", "{Enter}", "a=1", "{Ctrl+J}", "b=2", "{Ctrl+M}", "\\END", "{Enter}", "C=3",
         "[DEF]"});
-    ASSERT_EQ(form.State.Macros.size(), 1);
+    ASSERT_EQ(form.Machine.State.Macros.size(), 1);
     const RMacro stored{"$M", {"A=1*B=2", " \\END", "C=3"}};
-    EXPECT_EQ(form.State.Macros.at(0), stored);
+    EXPECT_EQ(form.Machine.State.Macros.at(0), stored);
     ASSERT_TRUE(form.Shutdown());
 
     RTestForm& next = Start();
-    ASSERT_EQ(next.State.Macros.size(), 1);
-    EXPECT_EQ(next.State.Macros.at(0), stored);
+    ASSERT_EQ(next.Machine.State.Macros.size(), 1);
+    EXPECT_EQ(next.Machine.State.Macros.at(0), stored);
     Do({"[DEF]", "$M", "{Enter}"});
     EXPECT_EQ(Row(1), " \\END");
 }
@@ -406,22 +406,22 @@ TEST_F(CalcFormTest, NameLines) {
         SCOPED_TRACE(c.Line.toStdString());
         Do({"[DEF]", c.Line, "{Enter}"});
         EXPECT_EQ(AnswerRow(), c.Answer);
-        EXPECT_EQ(form.DisplayText.StatusText, c.StatusText);
-        EXPECT_EQ(form.DisplayText.DefMode, 1);
+        EXPECT_EQ(form.Machine.Text().StatusText, c.StatusText);
+        EXPECT_EQ(form.Machine.Text().DefMode, 1);
         Do({"[DEF]"});
     }
-    EXPECT_EQ(form.State.Macros.size(), 2) << "the macro $AB stayed empty and was deleted";
+    EXPECT_EQ(form.Machine.State.Macros.size(), 2) << "the macro $AB stayed empty and was deleted";
 
     // "$" alone lists the names; enter on the second opens it.
     Do({"[DEF]", "$", "{Enter}"});
     EXPECT_EQ(Row(0), "$FIRST");
     EXPECT_EQ(Row(1), "$SECOND");
     Do({"[\u2193]", "[enter]"});
-    EXPECT_EQ(form.DisplayText.StatusText, "$SECOND");
+    EXPECT_EQ(form.Machine.Text().StatusText, "$SECOND");
     EXPECT_EQ(Row(0), "B=2");
     EXPECT_EQ(Row(1), "C=3");
     Do({"[DEF]"});
-    EXPECT_EQ(form.State.Macros.at(1).Lines, QStringList({"B=2", "C=3"}));
+    EXPECT_EQ(form.Machine.State.Macros.at(1).Lines, QStringList({"B=2", "C=3"}));
 }
 
 // --- Macro runs on the calculation thread ---
@@ -454,8 +454,8 @@ TEST_F(CalcFormTest, MacroRunsAndTheirCodes) {
         EXPECT_TRUE(form.ErrorBoxes.isEmpty());
     }
     // The fault that ended the last run is named in the messages.
-    EXPECT_TRUE(form.Evaluator->Messages.join('\n').contains("Floating point overflow"))
-        << form.Evaluator->Messages.join('\n').toStdString();
+    EXPECT_TRUE(form.Machine.Evaluator->Messages.join('\n').contains("Floating point overflow"))
+        << form.Machine.Evaluator->Messages.join('\n').toStdString();
 }
 
 TEST_F(CalcFormTest, OffBreaksAnEndlessMacroAndKeysAreDeadMeanwhile) {
@@ -469,10 +469,10 @@ TEST_F(CalcFormTest, OffBreaksAnEndlessMacroAndKeysAreDeadMeanwhile) {
     const QString before = Row(0);
     Do({"123", "[4]", "[enter]", "[DEF]", "{Enter}", "[shift]", "[clear]"});
     EXPECT_EQ(Row(0), before);
-    EXPECT_FALSE(form.ShiftOn);
+    EXPECT_FALSE(form.Machine.IsShiftOn());
     EXPECT_EQ(form.KeyNamed("SpeedButton52")->accessibleDescription(), "")
         << "a dead shift key reads as on";
-    EXPECT_EQ(form.State.Macros.size(), 1);
+    EXPECT_EQ(form.Machine.State.Macros.size(), 1);
 
     form.KeyNamed("SpeedButton70")->click();
     ASSERT_TRUE(WaitUntilIdle());
@@ -648,7 +648,7 @@ TEST_F(CalcFormTest, ShutdownWhileAMacroRunsStopsItFirst) {
     Do({"$LOOP", "{Enter}"});
     ASSERT_TRUE(form.IsBusy());
     EXPECT_TRUE(form.Shutdown());
-    EXPECT_FALSE(form.Evaluator->IsRunning());
+    EXPECT_FALSE(form.Machine.Evaluator->IsRunning());
     EXPECT_TRUE(QFile::exists(Folder + "SNAPSHOT.DAT"));
     EXPECT_EQ(ReadLines(Folder + "MACRO.DAT").first(), "\\$LOOP");
 }
