@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
-void PrintTo(const QString& text, std::ostream* out) {
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
 }
+QT_END_NAMESPACE
 
 namespace {
 
