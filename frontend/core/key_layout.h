@@ -60,7 +60,7 @@ struct RKeyDef {
 // The 77 keys of the calculator, which the keys' machine acts on.
 std::span<const RKeyDef> CalculatorKeys();
 
-// The six buttons with handlers of their own: OFF, HIDE, array, Configuration, Error detail
+// The six buttons that the window handles itself: OFF, HIDE, array, Configuration, Error detail
 // and the manual.
 std::span<const RKeyDef> WindowButtons();
 

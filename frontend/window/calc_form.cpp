@@ -160,14 +160,14 @@ RCalcKey* TCalcForm::KeyNamed(const QString& name) const {
 // --- Keys ---
 
 void TCalcForm::ApplyKeyCaptions() {
-    for (const RKeyDef& def : CalculatorKeys()) {
-        if (def.Caption == def.ShiftedCaption)
-            continue;
-        if (RCalcKey* key = KeyNamed(QString::fromLatin1(def.Name)))
-            key->SetCaption(def.CaptionFor(Machine.IsShiftOn()));
+    const bool shifted = Machine.IsShiftOn();
+    for (RCalcKey* key : Keys) {
+        const RKeyDef& def = key->Def();
+        if (def.Caption != def.ShiftedCaption)
+            key->SetCaption(def.CaptionFor(shifted));
     }
     for (RCalcKey* key : ShiftKeys)
-        key->SetLatched(Machine.IsShiftOn());
+        key->SetLatched(shifted);
 }
 
 QString TCalcForm::KeysLook() const {
