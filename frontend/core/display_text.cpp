@@ -1,6 +1,4 @@
-#include "display/display_text.h"
-
-#include "display/dot_font.h"
+#include "frontend/core/display_text.h"
 
 #include <algorithm>
 
@@ -32,6 +30,27 @@ RDisplayText::RDisplayText(int columns, int rows)
     : Columns(std::max(1, columns)), Rows(std::max(1, rows)),
       Cells(static_cast<std::size_t>(Columns) * static_cast<std::size_t>(Rows), Blank) {
     Lines.append(QString());
+}
+
+void RDisplayText::Redraw() {
+    if (View != nullptr) {
+        View->Redraw();
+    }
+}
+
+int RDisplayText::ToggleDefIndicator() {
+    DefMode = 1 - DefMode;
+    if (View != nullptr) {
+        View->DefIndicatorChanged();
+    }
+    return DefMode;
+}
+
+int RDisplayText::DrawStatusText() {
+    if (View != nullptr) {
+        View->StatusTextChanged();
+    }
+    return StatusText.isEmpty() ? 0 : 1;
 }
 
 void RDisplayText::RenderLines() {
@@ -312,8 +331,9 @@ bool RDisplayText::TextRightOfWindow() const {
     return false;
 }
 
-// The main window assigns Lines directly; an empty list or a cursor past the end of the text
-// must not take the display down, so the cursor is brought back into the text first.
+// Lines is assigned whole (a macro's text opened for editing); an empty list or a cursor past the
+// end of the text must not take the display down, so the cursor is brought back into the text
+// first.
 QString& RDisplayText::CursorText() {
     if (Lines.isEmpty()) {
         Lines.append(QString());
