@@ -519,12 +519,13 @@ int REquationEval::RunDecoded() {
             CASE(STOREELEM) {
                 RLocalArray& array = *ip->Array;
                 const double value = TOS;
-                std::ptrdiff_t i = ElementIndex(NOS, array.Size);
-                if (i < 0) [[unlikely]] {
+                const std::ptrdiff_t i = ElementIndex(NOS, array.Size);
+                // A subscript outside the array writes nothing: a read may stand in element 1
+                // for the missing one, but a write there would corrupt the data unseen.
+                if (i < 0) [[unlikely]]
                     Warn(ip->Pointer, InfoOf(ROp::STOREELEM).Warning);
-                    i = SubstituteElement<ROp::STOREELEM>();
-                }
-                array.Data[static_cast<std::size_t>(i)] = value;
+                else
+                    array.Data[static_cast<std::size_t>(i)] = value;
                 // The subscript's slot takes the value too, so that an element assignment on
                 // an empty stack leaves its value in Stack[0] as the answer.
                 NOS = value;
