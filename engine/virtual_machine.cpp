@@ -187,8 +187,12 @@ ZT9_COLD double VmArithmetic::FaultCheckedResult(double r, double a, double b, i
     if (finiteOperands) {
         if (std::isnan(r))
             throw RFloatingPointFault(RFault::InvalidOperation);
+        // A negative exponent divides 1 by the positive power. Only a power of 0 makes that a
+        // division by zero: a power that is merely tiny (1E-310, 0.5^1024) has a reciprocal
+        // beyond the range, an overflow as 1/1E-310 is. A power that underflowed to 0 divides
+        // by zero as the division itself would.
         const bool squaring = op == ROp::IPOW || (op == ROp::POW && IsSquaringExponent(b));
-        if (squaring && b < 0.0 && !std::isinf(PositivePower(a, static_cast<std::uint64_t>(-b))))
+        if (squaring && b < 0.0 && PositivePower(a, static_cast<std::uint64_t>(-b)) == 0.0)
             throw RFloatingPointFault(RFault::DivisionByZero);
         throw RFloatingPointFault(RFault::Overflow);
     }

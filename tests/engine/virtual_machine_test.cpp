@@ -419,6 +419,16 @@ TEST_F(VirtualMachine, FloatingPointFaultsEndTheRunAndKeepTheState) {
         {"10 ** 400", {10, 400}, {Op::POW}, K::Overflow, 0},
         {"10 ** 400.5", {10, 400.5}, {Op::POW}, K::Overflow, 0},
         {"1e-300 ** -1e10", {1e-300, -1e10}, {Op::POW}, K::Overflow, 0},
+        // The reciprocal of a power that is tiny but not 0 overflows, as 1 / 1e-310 does.
+        {"1 / 1e-310", {1, 1e-310}, {Op::DIV}, K::Overflow, 0},
+        {"1e-310 ^ -1", {1e-310, -1}, {Op::IPOW}, K::Overflow, 0},
+        {"1e-310 ** -1", {1e-310, -1}, {Op::POW}, K::Overflow, 0},
+        {"-1e-310 ^ -1", {-1e-310, -1}, {Op::IPOW}, K::Overflow, 0},
+        {"0.5 ^ -1024", {0.5, -1024}, {Op::IPOW}, K::Overflow, 0},
+        {"0.5 ** -1024", {0.5, -1024}, {Op::POW}, K::Overflow, 0},
+        {"0.5 ^ -1074", {0.5, -1074}, {Op::IPOW}, K::Overflow, 0},
+        {"1e-310 ** -1.5", {1e-310, -1.5}, {Op::POW}, K::Overflow, 0},
+        // A power of 0, exact or underflowed, divides by zero.
         {"0 ^ -1", {0, -1}, {Op::IPOW}, K::DivisionByZero, 0},
         {"0 ** -1", {0, -1}, {Op::POW}, K::DivisionByZero, 0},
         {"-0 ** -3", {-0.0, -3}, {Op::POW}, K::DivisionByZero, 0},
