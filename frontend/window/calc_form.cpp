@@ -481,7 +481,7 @@ void TCalcForm::CalculationFinished(TEquCalc& run) {
 }
 
 void TCalcForm::ShowAnswer(const QString& answerText) {
-    Display->ShowResult(DisplayAnswer(answerText));
+    Display->ShowResult(Run.ShownAnswer(answerText, Display->Rows * Display->Columns));
     Display->EditMode = 0;
     Display->Redraw();
     UpdateErrorDetailButton();
