@@ -1,10 +1,11 @@
 // The manual as laid out on its pages, before it is painted: every line stays inside its box,
-// the contents give the pages the headings land on, and no heading or lead-in line ("The
-// messages are:") ends a page.
+// examples carry their captions, the contents give the pages the headings land on, and no
+// heading or lead-in line ("The messages are:") ends a page.
 
 #include "tools/manual_contents.h"
 #include "tools/manual_printer.h"
 #include "tools/manual_source.h"
+#include "tools/manual_style.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
@@ -161,6 +162,33 @@ TEST(ManualLayout, EveryLineFitsItsBoxAndEveryBoxItsPage) {
         QTextCursor(block).setBlockFormat(format);
     }
     EXPECT_FALSE(Misfits(fixture.Document).isEmpty());
+}
+
+// A fence label that names the answer format or a file becomes the first line of the box,
+// as its caption; other labels print nothing.
+TEST(ManualLayout, ExampleLabelsBecomeTheCaptionsOfTheirBoxes) {
+    RMarkdownFile file(QStringLiteral(
+        "# Title\n\n# Chapter\n\n```zt9 --format=%.3f\n> 1/3\n0.333\n```\n\n"
+        "```zt9-file SNAPSHOT.DAT\n<VERSION>\n```\n\n```zt9 --messages\n> 1/0\n```\n\n"
+        "```zt9-macro\n$AREA\n```\n\n```zt9\n> 2\n2\n```\n"));
+    RLaidOutManual fixture(file.Path());
+    QTextDocument& document = fixture.Document;
+    QStringList firstLines;
+    for (QTextFrame* frame : document.rootFrame()->childFrames()) {
+        const QTextBlock first = document.findBlock(frame->firstPosition());
+        QString line = first.text();
+        if (RManualStyle::IsCaption(first)) {
+            line = QStringLiteral("caption: ") + line;
+            EXPECT_FALSE(RManualStyle::IsCodeLine(first));
+            EXPECT_GE(first.begin().fragment().charFormat().fontWeight(), QFont::Bold)
+                << line.toStdString();
+            // The caption's lines follow it in the same box.
+            EXPECT_EQ(document.frameAt(first.next().position()), frame);
+        }
+        firstLines.append(line);
+    }
+    EXPECT_EQ(firstLines, (QStringList{"caption: Format %.3f", "caption: SNAPSHOT.DAT", "> 1/0",
+                                       "$AREA", "> 2"}));
 }
 
 TEST(ManualLayout, ContentsGiveThePageEachHeadingLandsOn) {
