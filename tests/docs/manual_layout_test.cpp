@@ -1,6 +1,7 @@
 // The manual as laid out on its pages, before it is painted: every line stays inside its box,
-// examples carry their captions, the contents give the pages the headings land on, and no
-// heading or lead-in line ("The messages are:") ends a page.
+// examples carry their captions, the contents give the pages the headings land on, no heading
+// or lead-in line ("The messages are:") ends a page, and no line of a paragraph stands alone
+// on one.
 
 #include "tools/manual_contents.h"
 #include "tools/manual_printer.h"
@@ -105,8 +106,8 @@ bool IsLeadIn(const QTextBlock& block) {
     return block.blockFormat().headingLevel() == 0 && block.text().trimmed().endsWith(u':');
 }
 
-// Headings and lead-ins of the main text that end their page, and boxes and tables short
-// enough for a page that a page end cuts.
+// Headings and lead-ins of the main text that end their page, boxes and tables short enough
+// for a page that a page end cuts, and lines of a paragraph that a page end leaves alone.
 QStringList Strandings(QTextDocument& document) {
     QStringList strandings;
     QTextFrame* root = document.rootFrame();
@@ -125,6 +126,19 @@ QStringList Strandings(QTextDocument& document) {
             continue;
         }
         const QTextBlock block = it.currentBlock();
+        // A line of a paragraph alone on its page, where the layout drew it: its middle.
+        const int lines = block.layout()->lineCount();
+        const auto pageOfLine = [&](int line) {
+            return static_cast<int>(LineRect(document, block, line).center().y() /
+                                    document.pageSize().height());
+        };
+        int onFirstPage = 0;
+        while (onFirstPage < lines && pageOfLine(onFirstPage) == pageOfLine(0))
+            ++onFirstPage;
+        if (onFirstPage < lines && (onFirstPage == 1 || lines - onFirstPage == 1))
+            strandings << QStringLiteral("a line of \"%1\" is alone on page %2")
+                              .arg(Quote(block))
+                              .arg(pageOfLine(onFirstPage == 1 ? 0 : lines - 1) + 1);
         if (block.blockFormat().headingLevel() == 0 && !IsLeadIn(block))
             continue;
         QTextBlock next = block.next();
@@ -241,6 +255,20 @@ TEST(ManualLayout, NoHeadingOrLeadInEndsAPageAndNoShortBoxIsCut) {
         for (int line = 0; line < filler; ++line)
             markdown += QStringLiteral("Filler paragraph %1.\n\n").arg(line);
         RMarkdownFile file(markdown + sections);
+        RLaidOutManual fixture(file.Path());
+        EXPECT_EQ(Strandings(fixture.Document), QStringList()) << filler << " filler lines";
+    }
+
+    // A paragraph of several lines pushed down a line at a time across a page end: none of
+    // its lines stays behind alone or goes on alone.
+    const QString paragraph =
+        QStringLiteral("A paragraph of several lines, long enough to wrap on the page. ")
+            .repeated(7);
+    for (int filler = 30; filler <= 40; ++filler) {
+        QString markdown = QStringLiteral("# Title\n\nIntroduction.\n\n# Chapter\n\n");
+        for (int line = 0; line < filler; ++line)
+            markdown += QStringLiteral("Filler paragraph %1.\n\n").arg(line);
+        RMarkdownFile file(markdown + paragraph + QStringLiteral("\n\nAfter.\n"));
         RLaidOutManual fixture(file.Path());
         EXPECT_EQ(Strandings(fixture.Document), QStringList()) << filler << " filler lines";
     }
