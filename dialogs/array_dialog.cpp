@@ -289,13 +289,13 @@ int TForm6::SizeOfLabeledEdit2(QString* reason) const {
     bool readable = false;
     const qlonglong size = text.toLongLong(&readable, 10);
     // Digits beyond the 64-bit range are still a whole number, only too large.
-    static const QRegularExpression digits(QStringLiteral("^\\+?[0-9]+$"));
+    static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
     QString why;
     if (text.isEmpty()) {
         why = QStringLiteral("Type the number of elements in Size.");
     } else if (!readable && !digits.match(text).hasMatch()) {
         why = QStringLiteral("The size must be a whole number.");
-    } else if (readable && size < 1) {
+    } else if (text.startsWith(u'-') || (readable && size < 1)) {
         why = QStringLiteral("The size must be at least 1.");
     } else if (!readable || size > MaxArraySize) {
         why = QStringLiteral("The largest size is %1.").arg(MaxArraySize);

@@ -132,13 +132,21 @@ TEST_F(ArrayDialogTest, ASizeThatCannotBeAddedSaysWhy) {
     const QString positive = QStringLiteral("The size must be at least 1.");
     const QString largest = QStringLiteral("The largest size is 1000000.");
     const std::pair<const char*, QString> cases[] = {
-        {"", QString()},          {"5", QString()},
-        {" 7 ", QString()},       {"1000000", QString()},
-        {"0", positive},          {"-3", positive},
-        {"abc", whole},           {"2.5", whole},
-        {"1e3", whole},           {"5x", whole},
-        {"1000001", largest},     {"100000000", largest},
-        {"99999999999", largest}, {"123456789012345678901234567890", largest},
+        {"", QString()},
+        {"5", QString()},
+        {" 7 ", QString()},
+        {"1000000", QString()},
+        {"0", positive},
+        {"-99999999999999999999", positive},
+        {"-3", positive},
+        {"abc", whole},
+        {"2.5", whole},
+        {"1e3", whole},
+        {"5x", whole},
+        {"1000001", largest},
+        {"100000000", largest},
+        {"99999999999", largest},
+        {"123456789012345678901234567890", largest},
     };
     Form.FormShow();
     for (const auto& [size, reason] : cases) {
