@@ -152,17 +152,20 @@ QString NumberFences(const QString& markdown, QStringList& captioned) {
 }
 
 // The caption at the head of a box: what the example is, in the body's face, and the format
-// or file name it names in the code face, both bold. Its characters carry the mark, since
-// boxing the code replaces the block format of a box's first line; SpaceCaptions then sets
-// it a little apart from the lines below.
+// or file name it names in the code face, both bold, a little apart from the lines below.
 void StyleCaption(QTextBlock block) {
+    QTextBlockFormat format = block.blockFormat();
+    format.setTopMargin(0);
+    format.setBottomMargin(3);
+    format.setNonBreakableLines(true);
+    format.setProperty(CaptionProperty, true);
     QTextCursor cursor(block);
+    cursor.setBlockFormat(format);
     cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
     QTextCharFormat characters;
     characters.setFont(RManualStyle::CodeFont(), QTextCharFormat::FontPropertiesAll);
     characters.setFontWeight(QFont::Bold);
     characters.setForeground(HeadingColor);
-    characters.setProperty(CaptionProperty, true);
     cursor.mergeCharFormat(characters);
     const QString word = QStringLiteral("Format ");
     if (block.text().startsWith(word)) {
@@ -208,10 +211,14 @@ void BoxCode(QTextDocument& document) {
     box.setTopMargin(2);
     box.setBottomMargin(4);
     for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        // The frame's first block takes the format of the block the frame goes into; the
+        // run's first line keeps its own.
+        const QTextBlockFormat firstLine = document.findBlock(run->first).blockFormat();
         QTextCursor cursor(&document);
         cursor.setPosition(run->first);
         cursor.setPosition(run->second, QTextCursor::KeepAnchor);
-        cursor.insertFrame(box);
+        const QTextFrame* frame = cursor.insertFrame(box);
+        QTextCursor(document.findBlock(frame->firstPosition())).setBlockFormat(firstLine);
     }
     // A frame stands between two blocks; left empty, they only add height around the box.
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
@@ -221,20 +228,6 @@ void BoxCode(QTextDocument& document) {
         format.setLineHeight(1, QTextBlockFormat::FixedHeight);
         format.setTopMargin(0);
         format.setBottomMargin(0);
-        QTextCursor(block).setBlockFormat(format);
-    }
-}
-
-void SpaceCaptions(QTextDocument& document) {
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        if (block.text().isEmpty() ||
-            !block.begin().fragment().charFormat().boolProperty(CaptionProperty))
-            continue;
-        QTextBlockFormat format = block.blockFormat();
-        format.setTopMargin(0);
-        format.setBottomMargin(3);
-        format.setNonBreakableLines(true);
-        format.setProperty(CaptionProperty, true);
         QTextCursor(block).setBlockFormat(format);
     }
 }
@@ -319,7 +312,6 @@ void RManualStyle::Apply(QTextDocument& document, const QString& markdown) {
     }
     StyleTables(document.rootFrame());
     BoxCode(document);
-    SpaceCaptions(document);
 }
 
 bool RManualStyle::IsCodeLine(const QTextBlock& block) {

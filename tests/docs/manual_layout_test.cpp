@@ -198,6 +198,9 @@ TEST(ManualLayout, ExampleLabelsBecomeTheCaptionsOfTheirBoxes) {
                 << line.toStdString();
             // The caption's lines follow it in the same box.
             EXPECT_EQ(document.frameAt(first.next().position()), frame);
+        } else {
+            // A box's first line is a code line like the rest, hanging when it wraps.
+            EXPECT_TRUE(RManualStyle::IsCodeLine(first)) << line.toStdString();
         }
         firstLines.append(line);
     }
