@@ -37,6 +37,7 @@ enum class RGuard : std::uint8_t {
     BelowSubstitute, // TOS below Substitute becomes Substitute
     OutsideUnit,     // TOS outside -Substitute..Substitute is clamped to it
     ArrayIndex,      // a subscript outside 1..Size becomes 1
+    ArrayIndexStore, // a subscript outside 1..Size stores nothing
 };
 
 // The smallest argument LOG and LOG10 take, and the value that replaces a zero divisor and a
@@ -122,7 +123,7 @@ inline constexpr double TinyArgument = 1e-10;
     X(STOREGLOBAL, Op::STORE, StoreTarget::Global, StoreVariable, "TOS -> ; variable = TOS", None, \
       0.0, nullptr, STORERESERVED)                                                                 \
     X(STOREELEM, Op::STORE, StoreTarget::Element, StoreArray, "NOS TOS -> ; array(NOS) = TOS",     \
-      ArrayIndex, 1.0, "Invalid array index", STOREELEM)                                           \
+      ArrayIndexStore, 0.0, "Invalid array index", STOREELEM)                                      \
     X(STORERESERVED, Op::STORE, 0, StoreKind, "TOS -> ; cell = TOS", None, 0.0, nullptr,           \
       STORERESERVED)                                                                               \
     X(PRINT, Op::PRINT, 0, None, "TOS -> ; prints TOS", None, 0.0, nullptr, PRINT)

@@ -187,8 +187,12 @@ ZT9_COLD double VmArithmetic::FaultCheckedResult(double r, double a, double b, i
     if (finiteOperands) {
         if (std::isnan(r))
             throw RFloatingPointFault(RFault::InvalidOperation);
+        // A negative exponent divides 1 by the positive power. Only a power of 0 makes that a
+        // division by zero: a power that is merely tiny (1E-310, 0.5^1024) has a reciprocal
+        // beyond the range, an overflow as 1/1E-310 is. A power that underflowed to 0 divides
+        // by zero as the division itself would.
         const bool squaring = op == ROp::IPOW || (op == ROp::POW && IsSquaringExponent(b));
-        if (squaring && b < 0.0 && !std::isinf(PositivePower(a, static_cast<std::uint64_t>(-b))))
+        if (squaring && b < 0.0 && PositivePower(a, static_cast<std::uint64_t>(-b)) == 0.0)
             throw RFloatingPointFault(RFault::DivisionByZero);
         throw RFloatingPointFault(RFault::Overflow);
     }
@@ -519,12 +523,13 @@ int REquationEval::RunDecoded() {
             CASE(STOREELEM) {
                 RLocalArray& array = *ip->Array;
                 const double value = TOS;
-                std::ptrdiff_t i = ElementIndex(NOS, array.Size);
-                if (i < 0) [[unlikely]] {
+                const std::ptrdiff_t i = ElementIndex(NOS, array.Size);
+                // A subscript outside the array writes nothing: a read may stand in element 1
+                // for the missing one, but a write there would corrupt the data unseen.
+                if (i < 0) [[unlikely]]
                     Warn(ip->Pointer, InfoOf(ROp::STOREELEM).Warning);
-                    i = SubstituteElement<ROp::STOREELEM>();
-                }
-                array.Data[static_cast<std::size_t>(i)] = value;
+                else
+                    array.Data[static_cast<std::size_t>(i)] = value;
                 // The subscript's slot takes the value too, so that an element assignment on
                 // an empty stack leaves its value in Stack[0] as the answer.
                 NOS = value;

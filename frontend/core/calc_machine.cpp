@@ -301,7 +301,7 @@ void RCalcMachine::CalculationFinished(int runResult, const QString& fault) {
 }
 
 void RCalcMachine::ShowAnswer(const QString& answerText) {
-    Display.ShowResult(DisplayAnswer(answerText));
+    Display.ShowResult(Run.ShownAnswer(answerText, Display.Rows * Display.Columns));
     Display.EditMode = 0;
     Display.Redraw();
     Shell.ErrorDetailChanged(Run.HasMessages());

@@ -93,6 +93,11 @@ QString RCalculationRun::FinishMacro(int runResult, const QString& fault) {
     return AnswerText(LastAnswer, FormatString);
 }
 
+QString RCalculationRun::ShownAnswer(const QString& answerText, int cells) const {
+    // Error codes are a few characters: only an answer can outgrow the display.
+    return DisplayAnswer(FittedAnswer(LastAnswer, answerText, cells));
+}
+
 bool RCalculationRun::HasMessages() const {
     return !Evaluator.HostMessages().join(u'\n').trimmed().isEmpty();
 }

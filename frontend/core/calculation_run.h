@@ -57,6 +57,11 @@ public:
     // detail explains the "ERROR F"; the stack then holds no answer, and LastAnswer stays.
     QString FinishMacro(int runResult, const QString& fault = QString());
 
+    // What a display of cells characters shows of a text that Begin or FinishMacro gave: an
+    // error code as it is, and an answer, which is LastAnswer's, as FittedAnswer fits it; both
+    // as DisplayAnswer shows them.
+    QString ShownAnswer(const QString& answerText, int cells) const;
+
     // Whether the evaluator's messages hold anything for the error detail window.
     bool HasMessages() const;
 

@@ -247,8 +247,10 @@ void RDisplayText::SplitLine() {
 
 void RDisplayText::ShowResult(const QString& text) {
     const int total = Rows * Columns;
-    // Only the last Rows x Columns characters fit in the grid.
-    const QString shown = text.size() > total ? text.right(total) : text;
+    // A text longer than the grid keeps its start, where a number's leading digits are, and
+    // the scroll mark says that it goes on: its end alone would read as another number.
+    ResultGoesOn = text.size() > total;
+    const QString shown = ResultGoesOn ? text.left(total) : text;
     const int n = static_cast<int>(shown.size());
     ResultText = shown;
     std::fill(Cells.end() - Columns, Cells.end(), Blank);
@@ -322,6 +324,9 @@ bool RDisplayText::TextLeftOfWindow() const {
 }
 
 bool RDisplayText::TextRightOfWindow() const {
+    if (EditMode == 0 && ResultGoesOn) {
+        return true;
+    }
     for (int r = 0; r < Rows; ++r) {
         const int line = TopLine + r;
         if (line >= 0 && line < Lines.size() && Lines.at(line).size() - LeftColumn > Columns) {

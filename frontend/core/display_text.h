@@ -84,12 +84,14 @@ public:
     void ShownPlaceOf(int offset, int& row, int& column) const;
 
     // The scroll marks: the window starts right of column 0; a row's line goes on past the
-    // window's right edge.
+    // window's right edge, or, in the answer state, the answer goes on past the last cell.
     bool TextLeftOfWindow() const;
     bool TextRightOfWindow() const;
 
-    // The text the last ShowResult wrote into the cells (its last Rows x Columns characters).
+    // The text the last ShowResult wrote into the cells: all of it, or of a text longer than
+    // the grid its first Rows x Columns characters, and then ResultGoesOn is set.
     QString ResultText;
+    bool ResultGoesOn = false;
 
     QStringList Lines;
     int CursorLine = 0;

@@ -77,7 +77,7 @@ TCalcForm::TCalcForm(const QString& dataFolder, QWidget* owner)
     ManualOpener = new RDocumentOpener(this);
     connect(ManualOpener, &RDocumentOpener::Finished, this, [this](const QUrl&, bool ok) {
         if (!ok)
-            ShowMessageBox(QStringLiteral("Manual.PDF open error"));
+            ShowMessageBox(ManualOpenErrorMessage(ManualPath()));
     });
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
@@ -347,7 +347,7 @@ void TCalcForm::SpeedButton73Click() {
 void TCalcForm::SpeedButton82Click() {
     const QString path = ManualPath();
     if (path.isEmpty()) {
-        ShowMessageBox(QStringLiteral("Manual.PDF open error"));
+        ShowMessageBox(ManualOpenErrorMessage(path));
         return;
     }
     // The opener's verdict comes later, when it ends; the window goes on meanwhile.

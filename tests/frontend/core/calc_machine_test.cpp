@@ -470,6 +470,25 @@ TEST_F(CalcMachineTest, UserFormatIsShownUpperCasedAndLoggedAsPrinted) {
     EXPECT_TRUE(log.contains("Answer: 1e+20"));
 }
 
+// %.2f makes 1E100 a text of 104 characters; the display shows it in the general format,
+// from a line and from a macro alike, and the log keeps every digit.
+TEST_F(CalcMachineTest, AnAnswerLongerThanTheDisplayShowsInTheGeneralFormat) {
+    WriteFile("CONFIG.DAT", "X,0\r\nY,0\r\nFORMAT,%.2f\r\nLOG,1\r\n");
+    RCalcMachine& machine = Start();
+    Do({"1E100", "{Enter}"});
+    EXPECT_EQ(AnswerRow(), "1E100");
+    EXPECT_EQ(Row(0), "1E100");
+    EXPECT_FALSE(machine.Text().TextRightOfWindow());
+    EXPECT_TRUE(ReadLines(Folder + "ZT.LOG").join(u'\n').contains("Answer: 1000000000000000015"))
+        << "the log has the formatted text";
+
+    DefineMacro("$BIG", {"X=2^400"});
+    Do({"$BIG", "{Enter}"});
+    EXPECT_EQ(AnswerRow(), "2.58224987808691E120");
+    Do({"2/3", "{Enter}"});
+    EXPECT_EQ(AnswerRow(), "0.67");
+}
+
 TEST_F(CalcMachineTest, ErrorDetailFollowsTheMessages) {
     RCalcMachine& machine = Start();
     EXPECT_FALSE(Shell->ErrorDetail);

@@ -380,7 +380,7 @@ TEST(DisplayText, EditSequencesGiveTextCursorScrollAndCells) {
          0,
          0,
          {"1+2", Blanks(18) + Seq(0, 6), Seq(6, 24)}},
-        {"an answer longer than the grid keeps its last 72 characters",
+        {"an answer longer than the grid keeps its first 72 characters",
          {Type("1"), Answer(longAnswer)},
          {"1"},
          0,
@@ -388,7 +388,7 @@ TEST(DisplayText, EditSequencesGiveTextCursorScrollAndCells) {
          0,
          0,
          0,
-         {longAnswer.mid(8, 24), longAnswer.mid(32, 24), longAnswer.mid(56, 24)}},
+         {longAnswer.mid(0, 24), longAnswer.mid(24, 24), longAnswer.mid(48, 24)}},
         {"left in the answer state brings the text back without moving the cursor",
          {Type("1+2"), Left(), Answer("3"), Left()},
          {"1+2"},
@@ -520,6 +520,26 @@ TEST(DisplayText, ScrollMarksFollowTheWindow) {
     Apply(text, Left(25));
     EXPECT_TRUE(text.TextLeftOfWindow());
     EXPECT_TRUE(text.TextRightOfWindow());
+}
+
+// An answer that the grid cannot hold shows its start, and the right mark says it goes on
+// for as long as the answer shows; one that fits, even all 72 cells, has no mark.
+TEST(DisplayText, AnAnswerLongerThanTheGridShowsItsStartAndTheRightMark) {
+    CountingText text;
+    Apply(text, Type("1"));
+    Apply(text, Answer(QStringLiteral("1") + QString(79, u'0') + QStringLiteral(".00")));
+    EXPECT_EQ(text.CellRow(0), QStringLiteral("1") + QString(23, u'0'));
+    EXPECT_EQ(text.ResultText.size(), 72);
+    EXPECT_TRUE(text.ResultGoesOn);
+    EXPECT_TRUE(text.TextRightOfWindow());
+    EXPECT_FALSE(text.TextLeftOfWindow());
+    Apply(text, Left());
+    EXPECT_FALSE(text.TextRightOfWindow()) << "the typed line is back, and it fits";
+
+    Apply(text, Answer(Seq(0, 24).repeated(3)));
+    EXPECT_FALSE(text.ResultGoesOn);
+    EXPECT_FALSE(text.TextRightOfWindow());
+    EXPECT_EQ(text.CellRow(0), Seq(0, 24));
 }
 
 TEST(DisplayText, RedrawsOnlyWhenTheDisplayChanged) {

@@ -9,6 +9,7 @@
 #include "engine/equation_eval.h"
 #include "frontend/core/document_opener.h"
 #include "frontend/core/key_layout.h"
+#include "frontend/core/manual_path.h"
 #include "frontend/core/text_file.h"
 #include "frontend/window/body_picture.h"
 #include "frontend/window/built_body_picture.h"
@@ -709,7 +710,8 @@ TEST_F(CalcFormTest, ManualKeySaysWhenTheManualCannotOpen) {
     {
         RFakeOpener opener(0);
         form.KeyNamed("SpeedButton82")->click();
-        EXPECT_EQ(form.MessageBoxes, QStringList({"Manual.PDF open error"}));
+        EXPECT_EQ(form.MessageBoxes, QStringList({ManualOpenErrorMessage(QString())}));
+        EXPECT_TRUE(form.MessageBoxes.value(0).contains(manual + "\n"));
         EXPECT_TRUE(opener.Arguments().isEmpty()) << "a missing manual is not handed over";
     }
 
@@ -726,7 +728,7 @@ TEST_F(CalcFormTest, ManualKeySaysWhenTheManualCannotOpen) {
         ASSERT_TRUE(finished.wait(30000));
         EXPECT_EQ(opener.Arguments(), manual + "\n");
         EXPECT_EQ(form.MessageBoxes,
-                  status == 0 ? QStringList() : QStringList({"Manual.PDF open error"}));
+                  status == 0 ? QStringList() : QStringList({ManualOpenErrorMessage(manual)}));
     }
     QFile::remove(manual);
 }
@@ -765,7 +767,7 @@ TEST_F(CalcFormTest, WindowButtonsAreReachableFromTheKeyboard) {
     QFile::remove(manual);
     form.MessageBoxes.clear();
     QTest::keyClick(&form, Qt::Key_F1);
-    EXPECT_EQ(form.MessageBoxes, QStringList({"Manual.PDF open error"}));
+    EXPECT_EQ(form.MessageBoxes, QStringList({ManualOpenErrorMessage(QString())}));
 
     // OFF from the menu saves and ends, as the key does.
     for (QAction* action : menu->actions()) {
