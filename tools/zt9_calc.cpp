@@ -210,7 +210,7 @@ public:
             throw RDataFileError(QStringLiteral("no data folder to save to"));
         if (!QDir().mkpath(Opts.DataFolder))
             throw RDataFileError(QStringLiteral("cannot create the folder ") + Opts.DataFolder);
-        SaveSnapshot(Opts.DataFolder + SnapshotFileName, Evaluator);
+        SaveSnapshot(Opts.DataFolder + SnapshotFileName, Evaluator, State.OtherSnapshotSections);
     }
 
 private:
