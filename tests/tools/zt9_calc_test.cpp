@@ -420,10 +420,9 @@ TEST_F(Zt9CalcTest, MalformedFilesAreRefused) {
         {"SNAPSHOT.DAT", "<VAR>\r\nX,1" + QByteArray(10000000, '0') + "x\r\n</VAR>\r\n",
          "SNAPSHOT.DAT line 2: \"1000000000000000000000000000000000000000\"... is not a "
          "number\n"},
-        {"MACRO.DAT", "$A\r\n\\END\r\n",
-         "MACRO.DAT line 1: \"$A\" is no name line (a backslash and a name)\n"},
-        {"CONFIG.DAT", "FORMAT,%.2f,kg\r\n",
-         "CONFIG.DAT line 1: \"FORMAT\" has more than one value\n"},
+        {"MACRO.DAT", QByteArray("\\$A\r\n\\END\r\n\0\0\0\0", 13),
+         "MACRO.DAT line 3: the line holds NUL bytes: the file is damaged\n"},
+        {"CONFIG.DAT", "LOG,yes\r\n", "CONFIG.DAT line 1: \"yes\" is not an integer\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Error);
@@ -442,6 +441,35 @@ TEST_F(Zt9CalcTest, MalformedFilesAreRefused) {
         EXPECT_EQ(file.readAll(), row.Bytes) << "the file stays as it was";
         EXPECT_EQ(QDir(data.path()).entryList(QDir::Files).size(), 1);
     }
+}
+
+// Files as earlier versions wrote them load; --save writes the sections of SNAPSHOT.DAT it
+// does not read back as they were, and leaves the other files alone.
+TEST_F(Zt9CalcTest, FilesOfEarlierVersionsLoadAndSaveKeepsWhatItDoesNotRead) {
+    const QByteArray theme = "<THEME>\r\ndark\r\n</THEME>\r\n";
+    WriteFile(Data.filePath(QStringLiteral("SNAPSHOT.DAT")),
+              "<VERSION>\r\n01000000\r\n</VERSION>\r\n" + theme + "<VAR>\r\nR,2\r\n</VAR>\r\n");
+    const QByteArray macros = "$AREA\r\nA=PAI*R^2\r\n\\END\r\n";
+    WriteFile(Data.filePath(QStringLiteral("MACRO.DAT")), macros);
+    const QByteArray config = "X,10\r\nTHEME,dark\r\nFORMAT,%.3f m\r\n";
+    WriteFile(Data.filePath(QStringLiteral("CONFIG.DAT")), config);
+
+    const RunResult result = RunCalc(
+        WithData({QStringLiteral("--save"), QStringLiteral("$AREA"), QStringLiteral("S=A")}));
+    EXPECT_EQ(result.ExitCode, 0) << result.Errors.toStdString();
+    EXPECT_EQ(result.Output, QStringList({QStringLiteral("12.566 M"), QStringLiteral("12.566 M")}));
+    QFile snapshot(Data.filePath(QStringLiteral("SNAPSHOT.DAT")));
+    ASSERT_TRUE(snapshot.open(QIODevice::ReadOnly));
+    const QByteArray saved = snapshot.readAll();
+    EXPECT_TRUE(saved.contains("\r\nR,2\r\nA,12.5663706143592\r\nS,12.5663706143592\r\n"))
+        << saved.toStdString();
+    EXPECT_TRUE(saved.endsWith("</ARRAY>\r\n" + theme)) << saved.toStdString();
+    QFile macroFile(Data.filePath(QStringLiteral("MACRO.DAT")));
+    ASSERT_TRUE(macroFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(macroFile.readAll(), macros);
+    QFile configFile(Data.filePath(QStringLiteral("CONFIG.DAT")));
+    ASSERT_TRUE(configFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(configFile.readAll(), config);
 }
 
 // A pipe in the place of a data file would block the command until someone writes to it.

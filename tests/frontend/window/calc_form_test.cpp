@@ -550,18 +550,18 @@ TEST_F(CalcFormTest, ADamagedFileStopsTheStartAndNoFileChanges) {
         const char* Error; // the end of the message
     };
     const DamageCase cases[] = {
-        {"SNAPSHOT.DAT", "<VERSION>\r\n01000000\r\n<VERSION>\r\n<VAR>\r\nA,1\r\n</VAR>\r\n",
-         "SNAPSHOT.DAT line 3: <VERSION> comes before </VERSION>"},
+        {"SNAPSHOT.DAT", "<VAR>\r\nA,1\r\n<ARRAY>\r\n</ARRAY>\r\n",
+         "SNAPSHOT.DAT line 3: <ARRAY> comes before </VAR>"},
         {"SNAPSHOT.DAT", "<ARRAY>\r\nCUT,6\r\n1,2,3,4,5\r\n",
          "SNAPSHOT.DAT line 3: the file ends after 5 of the 6 values of the array \"CUT\""},
         {"SNAPSHOT.DAT", "<VAR>\r\nX\xE9,1\r\n</VAR>\r\n",
          "SNAPSHOT.DAT line 2: the line is not UTF-8 text"},
         {"SNAPSHOT.DAT", "VERSION,1\r\n[VARIABLE]\r\nX,abc\r\n",
          "SNAPSHOT.DAT line 2: \"[VARIABLE]\" has no value"},
-        {"MACRO.DAT", "\\$M\r\nA=1\r\n\\END\r\nX=2\r\n\\END\r\n",
-         "MACRO.DAT line 4: \"X=2\" is no name line (a backslash and a name)"},
-        {"CONFIG.DAT", "X,10\r\nY,20\r\nFORMAT,%.3f m\r\nLOG,0\r\n",
-         "CONFIG.DAT line 3: \"FORMAT\" has more than one value"},
+        {"MACRO.DAT", QByteArray("\\$M\r\nA=1\r\n\\END\r\n\0\0\r\n", 19),
+         "MACRO.DAT line 4: the line holds NUL bytes: the file is damaged"},
+        {"CONFIG.DAT", "X,10\r\nY,20\r\nFORMAT,%.3f m\r\nLOG,yes\r\n",
+         "CONFIG.DAT line 4: \"yes\" is not an integer"},
     };
     const QByteArray log("\xEF\xBB\xBF"
                          "earlier run\r\n");
@@ -594,6 +594,29 @@ TEST_F(CalcFormTest, ADamagedFileStopsTheStartAndNoFileChanges) {
             EXPECT_EQ(ReadBytes(Folder + "CONFIG.DAT"), config);
         }
     }
+}
+
+// Files as earlier versions wrote them start the window, and OFF writes back all they held.
+TEST_F(CalcFormTest, FilesOfEarlierVersionsStartAndOffKeepsWhatTheyHeld) {
+    QDir().mkpath(Folder);
+    WriteLines(Folder + "SNAPSHOT.DAT", {"<VERSION>", "01000000", "</VERSION>", "<THEME>", "dark",
+                                         "</THEME>", "<VAR>", "R,2", "</VAR>"});
+    WriteLines(Folder + "MACRO.DAT", {"$AREA", "A=PAI*R^2", "\\END", "X=2", "Y=3", "\\END"});
+    WriteLines(Folder + "CONFIG.DAT", {"X,0", "THEME,dark", "FORMAT,%.3f m", "LOG,1"});
+    RTestForm& form = Start();
+    Do({"$AREA", "{Enter}"});
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(AnswerRow(), "12.566 M");
+    DefineMacro("$B", {"B=1"});
+    ASSERT_TRUE(form.Shutdown());
+
+    const QStringList snapshot = ReadLines(Folder + "SNAPSHOT.DAT");
+    EXPECT_EQ(snapshot.mid(3), QStringList({"<VAR>", "R,2", "A,12.5663706143592", "</VAR>",
+                                            "<ARRAY>", "</ARRAY>", "<THEME>", "dark", "</THEME>"}));
+    EXPECT_EQ(ReadLines(Folder + "MACRO.DAT"),
+              QStringList({"\\$AREA", "A=PAI*R^2", "\\END", "\\X=2", "Y=3", "\\END", "\\$B", "B=1",
+                           "\\END"}));
+    EXPECT_EQ(ReadLines(Folder + "CONFIG.DAT").mid(2), QStringList({"FORMAT,\"%.3f m\"", "LOG,1"}));
 }
 
 TEST_F(CalcFormTest, ShutdownThatCannotWriteKeepsRunning) {
