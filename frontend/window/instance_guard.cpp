@@ -1,7 +1,7 @@
 #include "frontend/window/instance_guard.h"
 
+#include "frontend/core/file_lock.h"
 #include "frontend/window/activation_socket.h"
-#include "frontend/window/file_lock.h"
 #include "frontend/window/private_folder.h"
 
 #include <QCryptographicHash>

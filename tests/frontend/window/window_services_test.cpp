@@ -1,8 +1,8 @@
 // The window's helpers that talk to the system: the single-instance guard, its activation
 // socket, and the end of the session.
 
+#include "frontend/core/file_lock.h"
 #include "frontend/window/activation_socket.h"
-#include "frontend/window/file_lock.h"
 #include "frontend/window/instance_guard.h"
 #include "frontend/window/private_folder.h"
 #include "frontend/window/session_end.h"
@@ -227,47 +227,6 @@ TEST(InstanceGuard, DataFoldersAreGuardedEachOnItsOwn) {
                          QStringLiteral("/home/./Documents/../Documents/NUMERANT"));
     EXPECT_EQ(again.Acquire(), RStart::OtherActivated);
     EXPECT_TRUE(activation.wait(5000));
-}
-
-// The lock is the kernel's: a holder killed outright leaves its file, which the next taker
-// locks at once; one that lets go removes the file; no holder's file is removed by another.
-TEST(FileLock, HeldUntilReleasedOrItsProcessEnds) {
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("lock"));
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t holder = ::fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        RFileLock lock(path);
-        const char result = lock.TryLock() == RFileLock::RResult::Locked ? 'y' : 'n';
-        [[maybe_unused]] const ssize_t written = ::write(ready[1], &result, 1);
-        ::pause();
-        ::_exit(0);
-    }
-    ::close(ready[1]);
-    char result = 0;
-    ASSERT_EQ(::read(ready[0], &result, 1), 1);
-    ::close(ready[0]);
-    EXPECT_EQ(result, 'y');
-
-    RFileLock second(path);
-    EXPECT_EQ(second.TryLock(), RFileLock::RResult::HeldElsewhere);
-    second.Unlock();
-    EXPECT_TRUE(QFileInfo::exists(path)) << "only the holder removes the file";
-
-    ::kill(holder, SIGKILL);
-    ASSERT_EQ(::waitpid(holder, nullptr, 0), holder);
-    EXPECT_TRUE(QFileInfo::exists(path));
-    EXPECT_EQ(second.TryLock(), RFileLock::RResult::Locked);
-    RFileLock third(path);
-    EXPECT_EQ(third.TryLock(), RFileLock::RResult::HeldElsewhere);
-    second.Unlock();
-    EXPECT_FALSE(QFileInfo::exists(path));
-    EXPECT_EQ(third.TryLock(), RFileLock::RResult::Locked);
-
-    RFileLock nowhere(folder.filePath(QStringLiteral("no/such/folder/lock")));
-    EXPECT_EQ(nowhere.TryLock(), RFileLock::RResult::Failed);
 }
 
 TEST(InstanceGuard, LockAndSocketOfAKilledInstanceAreTakenOver) {
