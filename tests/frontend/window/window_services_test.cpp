@@ -1,7 +1,7 @@
 // The window's helpers that talk to the system: the single-instance guard, its activation
 // socket, and the end of the session.
 
-#include "frontend/core/file_lock.h"
+#include "frontend/core/data_folder_lock.h"
 #include "frontend/window/activation_socket.h"
 #include "frontend/window/instance_guard.h"
 #include "frontend/window/private_folder.h"
@@ -40,6 +40,8 @@ const char* NameOf(RStart start) {
         return "OtherActivated";
     case RStart::OtherUnreachable:
         return "OtherUnreachable";
+    case RStart::CalcSaving:
+        return "CalcSaving";
     }
     return "?";
 }
@@ -227,6 +229,41 @@ TEST(InstanceGuard, DataFoldersAreGuardedEachOnItsOwn) {
                          QStringLiteral("/home/./Documents/../Documents/NUMERANT"));
     EXPECT_EQ(again.Acquire(), RStart::OtherActivated);
     EXPECT_TRUE(activation.wait(5000));
+}
+
+// zt9-calc --save holds the data folder's lock while it runs. A start that finds it so is told
+// who holds it, listens nowhere and changes no file; once zt9-calc has let go it starts, and
+// from then on zt9-calc finds the folder held by the window. A note left by a zt9-calc that
+// was killed does not hold a start up.
+TEST(InstanceGuard, AStartFindsZt9CalcSavingAndStartsOnceItEnds) {
+    RDesk desk;
+    ASSERT_TRUE(desk.Root.isValid());
+    REnvironmentScope runtime("XDG_RUNTIME_DIR", desk.R1);
+    QDir().mkpath(desk.Data);
+    RDataFolderLock calc(desk.Data);
+    ASSERT_EQ(calc.TryLock(RDataFolderLock::RHolder::Calc), RFileLock::RResult::Locked);
+    const QStringList before = FolderState(desk.Data);
+
+    RInstanceGuard start(desk.Data);
+    EXPECT_EQ(start.Acquire(), RStart::CalcSaving);
+    EXPECT_EQ(start.CalcProcess(), ::getpid());
+    EXPECT_FALSE(QFileInfo::exists(start.SocketPath()));
+    EXPECT_EQ(FolderState(desk.Data), before);
+
+    calc.Unlock();
+    EXPECT_EQ(start.Acquire(), RStart::Sole);
+    RDataFolderLock later(desk.Data);
+    EXPECT_EQ(later.TryLock(RDataFolderLock::RHolder::Calc), RFileLock::RResult::HeldElsewhere);
+    EXPECT_EQ(later.Holder().Holder, RDataFolderLock::RHolder::Window);
+    EXPECT_EQ(later.Holder().Process, ::getpid());
+    start.Release();
+
+    QFile stale(start.LockPath());
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write("zt9-calc 1\n");
+    stale.close();
+    EXPECT_EQ(start.Acquire(), RStart::Sole);
+    EXPECT_EQ(RDataFolderLock(desk.Data).Holder().Holder, RDataFolderLock::RHolder::Window);
 }
 
 TEST(InstanceGuard, LockAndSocketOfAKilledInstanceAreTakenOver) {
