@@ -1,5 +1,6 @@
 // zt9-calc run as a user runs it: lines in, answer rows out.
 
+#include "frontend/core/data_folder_lock.h"
 #include "zt9_version.h"
 
 #include <QByteArray>
@@ -470,6 +471,92 @@ TEST_F(Zt9CalcTest, FilesOfEarlierVersionsLoadAndSaveKeepsWhatItDoesNotRead) {
     QFile configFile(Data.filePath(QStringLiteral("CONFIG.DAT")));
     ASSERT_TRUE(configFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(configFile.readAll(), config);
+}
+
+// --save holds the data folder's lock from before it reads the files until it has written
+// them. While the window (or another zt9-calc --save) holds it, --save says who does and ends
+// before it calculates, and no file changes; a run without --save only reads, and runs.
+TEST_F(Zt9CalcTest, SaveIsRefusedWhileTheWindowHoldsTheDataFolder) {
+    const QByteArray snapshot = "<VAR>\r\nX,1\r\n</VAR>\r\n";
+    WriteFile(Data.filePath(QStringLiteral("SNAPSHOT.DAT")), snapshot);
+    const QString folder = QDir::toNativeSeparators(QDir(Data.path()).absolutePath());
+    struct Row {
+        RDataFolderLock::RHolder Holder;
+        QString Error;
+    };
+    const Row rows[] = {
+        {RDataFolderLock::RHolder::Window,
+         QStringLiteral("zt9-calc: the ZT-9 calculator (process %1) is running on the data "
+                        "folder %2, and its OFF would write over what --save writes; switch it "
+                        "off first, or leave out --save\n")
+             .arg(::getpid())
+             .arg(folder)},
+        {RDataFolderLock::RHolder::Calc,
+         QStringLiteral("zt9-calc: another zt9-calc --save (process %1) is using the data "
+                        "folder %2; try again when it has ended\n")
+             .arg(::getpid())
+             .arg(folder)},
+    };
+    for (const Row& row : rows) {
+        RDataFolderLock holder(Data.path());
+        ASSERT_EQ(holder.TryLock(row.Holder), RFileLock::RResult::Locked);
+        RunResult result = RunCalc(WithData({QStringLiteral("--save"), QStringLiteral("X=2")}));
+        EXPECT_EQ(result.ExitCode, 1);
+        EXPECT_TRUE(result.Output.isEmpty()) << "nothing is calculated";
+        EXPECT_EQ(result.Errors, row.Error);
+        QFile file(Data.filePath(QStringLiteral("SNAPSHOT.DAT")));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), snapshot);
+        EXPECT_EQ(QDir(Data.path()).entryList(QDir::Files), QStringList{"SNAPSHOT.DAT"});
+
+        result = RunCalc(WithData({QStringLiteral("X+1")}));
+        EXPECT_EQ(result.ExitCode, 0);
+        EXPECT_EQ(result.Output, QStringList({QStringLiteral("2")}));
+    }
+    const QStringList nothingLeft =
+        QDir(Data.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    EXPECT_EQ(nothingLeft, QStringList{"SNAPSHOT.DAT"}) << "the lock is gone with its holders";
+}
+
+// While zt9-calc --save runs, the window cannot take the data folder, and learns that zt9-calc
+// holds it; when it ends, the folder is free and no lock file is left.
+TEST_F(Zt9CalcTest, SaveHoldsTheDataFolderUntilItEnds) {
+    QProcess process;
+    process.start(QStringLiteral(ZT9_CALC_PATH), WithData({QStringLiteral("--save")}));
+    ASSERT_TRUE(process.waitForStarted(10000));
+    // An answer proves the files are read, so the lock is held.
+    process.write("X=5\n");
+    ASSERT_TRUE(process.waitForReadyRead(30000));
+    ASSERT_EQ(process.readLine().trimmed(), "5");
+
+    RDataFolderLock window(Data.path());
+    EXPECT_EQ(window.TryLock(RDataFolderLock::RHolder::Window), RFileLock::RResult::HeldElsewhere);
+    EXPECT_EQ(window.Holder().Holder, RDataFolderLock::RHolder::Calc);
+    EXPECT_EQ(window.Holder().Process, process.processId());
+
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(window.Path()));
+    EXPECT_EQ(window.TryLock(RDataFolderLock::RHolder::Window), RFileLock::RResult::Locked);
+    window.Unlock();
+    EXPECT_EQ(RunCalc(WithData({QStringLiteral("X")})).Output, QStringList({"5"}));
+}
+
+// A data folder whose lock cannot be taken is not saved to: nothing would keep the window's
+// OFF from writing over it.
+TEST_F(Zt9CalcTest, SaveNeedsTheDataFolderLock) {
+    const QString lockPath = RDataFolderLock(Data.path()).Path();
+    ASSERT_TRUE(QDir().mkdir(lockPath));
+    const RunResult result = RunCalc(WithData({QStringLiteral("--save"), QStringLiteral("X=2")}));
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_TRUE(result.Output.isEmpty());
+    EXPECT_EQ(result.Errors,
+              QStringLiteral("zt9-calc: cannot lock the data folder %1 (its lock file %2 cannot "
+                             "be opened)\n")
+                  .arg(QDir::toNativeSeparators(QDir(Data.path()).absolutePath()),
+                       QDir::toNativeSeparators(lockPath)));
+    EXPECT_FALSE(QFile::exists(Data.filePath(QStringLiteral("SNAPSHOT.DAT"))));
 }
 
 // A pipe in the place of a data file would block the command until someone writes to it.
