@@ -279,8 +279,8 @@ RSnapshot ParseSnapshotLines(const QString& path, const QStringList& lines) {
         } else if (!IsBlankLine(*line)) {
             opening = ReadOtherSection(reader, *line, snapshot);
         } else if (!snapshot.OtherSections.isEmpty()) {
-            // Among the kept lines, a blank line is one of them: where they are written back,
-            // it may stand inside a section.
+            // Once lines are kept, blank lines are kept with them: written back after them,
+            // such a line may fall inside one of their sections.
             snapshot.OtherSections.append(*line);
         }
         if (opening) {
