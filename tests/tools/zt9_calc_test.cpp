@@ -1,5 +1,6 @@
 // zt9-calc run as a user runs it: lines in, answer rows out.
 
+#include "frontend/core/data_folder_lock.h"
 #include "zt9_version.h"
 
 #include <QByteArray>
@@ -420,10 +421,9 @@ TEST_F(Zt9CalcTest, MalformedFilesAreRefused) {
         {"SNAPSHOT.DAT", "<VAR>\r\nX,1" + QByteArray(10000000, '0') + "x\r\n</VAR>\r\n",
          "SNAPSHOT.DAT line 2: \"1000000000000000000000000000000000000000\"... is not a "
          "number\n"},
-        {"MACRO.DAT", "$A\r\n\\END\r\n",
-         "MACRO.DAT line 1: \"$A\" is no name line (a backslash and a name)\n"},
-        {"CONFIG.DAT", "FORMAT,%.2f,kg\r\n",
-         "CONFIG.DAT line 1: \"FORMAT\" has more than one value\n"},
+        {"MACRO.DAT", QByteArray("\\$A\r\n\\END\r\n\0\0\0\0", 13),
+         "MACRO.DAT line 3: the line holds NUL bytes: the file is damaged\n"},
+        {"CONFIG.DAT", "LOG,yes\r\n", "CONFIG.DAT line 1: \"yes\" is not an integer\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Error);
@@ -442,6 +442,121 @@ TEST_F(Zt9CalcTest, MalformedFilesAreRefused) {
         EXPECT_EQ(file.readAll(), row.Bytes) << "the file stays as it was";
         EXPECT_EQ(QDir(data.path()).entryList(QDir::Files).size(), 1);
     }
+}
+
+// Files as earlier versions wrote them load; --save writes the sections of SNAPSHOT.DAT it
+// does not read back as they were, and leaves the other files alone.
+TEST_F(Zt9CalcTest, FilesOfEarlierVersionsLoadAndSaveKeepsWhatItDoesNotRead) {
+    const QByteArray theme = "<THEME>\r\ndark\r\n</THEME>\r\n";
+    WriteFile(Data.filePath(QStringLiteral("SNAPSHOT.DAT")),
+              "<VERSION>\r\n01000000\r\n</VERSION>\r\n" + theme + "<VAR>\r\nR,2\r\n</VAR>\r\n");
+    const QByteArray macros = "$AREA\r\nA=PAI*R^2\r\n\\END\r\n";
+    WriteFile(Data.filePath(QStringLiteral("MACRO.DAT")), macros);
+    const QByteArray config = "X,10\r\nTHEME,dark\r\nFORMAT,%.3f m\r\n";
+    WriteFile(Data.filePath(QStringLiteral("CONFIG.DAT")), config);
+
+    const RunResult result = RunCalc(
+        WithData({QStringLiteral("--save"), QStringLiteral("$AREA"), QStringLiteral("S=A")}));
+    EXPECT_EQ(result.ExitCode, 0) << result.Errors.toStdString();
+    EXPECT_EQ(result.Output, QStringList({QStringLiteral("12.566 M"), QStringLiteral("12.566 M")}));
+    QFile snapshot(Data.filePath(QStringLiteral("SNAPSHOT.DAT")));
+    ASSERT_TRUE(snapshot.open(QIODevice::ReadOnly));
+    const QByteArray saved = snapshot.readAll();
+    EXPECT_TRUE(saved.contains("\r\nR,2\r\nA,12.5663706143592\r\nS,12.5663706143592\r\n"))
+        << saved.toStdString();
+    EXPECT_TRUE(saved.endsWith("</ARRAY>\r\n" + theme)) << saved.toStdString();
+    QFile macroFile(Data.filePath(QStringLiteral("MACRO.DAT")));
+    ASSERT_TRUE(macroFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(macroFile.readAll(), macros);
+    QFile configFile(Data.filePath(QStringLiteral("CONFIG.DAT")));
+    ASSERT_TRUE(configFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(configFile.readAll(), config);
+}
+
+// --save holds the data folder's lock from before it reads the files until it has written
+// them. While the window (or another zt9-calc --save) holds it, --save says who does and ends
+// before it calculates, and no file changes; a run without --save only reads, and runs.
+TEST_F(Zt9CalcTest, SaveIsRefusedWhileTheWindowHoldsTheDataFolder) {
+    const QByteArray snapshot = "<VAR>\r\nX,1\r\n</VAR>\r\n";
+    WriteFile(Data.filePath(QStringLiteral("SNAPSHOT.DAT")), snapshot);
+    const QString folder = QDir::toNativeSeparators(QDir(Data.path()).absolutePath());
+    struct Row {
+        RDataFolderLock::RHolder Holder;
+        QString Error;
+    };
+    const Row rows[] = {
+        {RDataFolderLock::RHolder::Window,
+         QStringLiteral("zt9-calc: the ZT-9 calculator (process %1) is running on the data "
+                        "folder %2, and its OFF would write over what --save writes; switch it "
+                        "off first, or leave out --save\n")
+             .arg(::getpid())
+             .arg(folder)},
+        {RDataFolderLock::RHolder::Calc,
+         QStringLiteral("zt9-calc: another zt9-calc --save (process %1) is using the data "
+                        "folder %2; try again when it has ended\n")
+             .arg(::getpid())
+             .arg(folder)},
+    };
+    for (const Row& row : rows) {
+        RDataFolderLock holder(Data.path());
+        ASSERT_EQ(holder.TryLock(row.Holder), RFileLock::RResult::Locked);
+        RunResult result = RunCalc(WithData({QStringLiteral("--save"), QStringLiteral("X=2")}));
+        EXPECT_EQ(result.ExitCode, 1);
+        EXPECT_TRUE(result.Output.isEmpty()) << "nothing is calculated";
+        EXPECT_EQ(result.Errors, row.Error);
+        QFile file(Data.filePath(QStringLiteral("SNAPSHOT.DAT")));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), snapshot);
+        EXPECT_EQ(QDir(Data.path()).entryList(QDir::Files), QStringList{"SNAPSHOT.DAT"});
+
+        result = RunCalc(WithData({QStringLiteral("X+1")}));
+        EXPECT_EQ(result.ExitCode, 0);
+        EXPECT_EQ(result.Output, QStringList({QStringLiteral("2")}));
+    }
+    const QStringList nothingLeft =
+        QDir(Data.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    EXPECT_EQ(nothingLeft, QStringList{"SNAPSHOT.DAT"}) << "the lock is gone with its holders";
+}
+
+// While zt9-calc --save runs, the window cannot take the data folder, and learns that zt9-calc
+// holds it; when it ends, the folder is free and no lock file is left.
+TEST_F(Zt9CalcTest, SaveHoldsTheDataFolderUntilItEnds) {
+    QProcess process;
+    process.start(QStringLiteral(ZT9_CALC_PATH), WithData({QStringLiteral("--save")}));
+    ASSERT_TRUE(process.waitForStarted(10000));
+    // An answer proves the files are read, so the lock is held.
+    process.write("X=5\n");
+    ASSERT_TRUE(process.waitForReadyRead(30000));
+    ASSERT_EQ(process.readLine().trimmed(), "5");
+
+    RDataFolderLock window(Data.path());
+    EXPECT_EQ(window.TryLock(RDataFolderLock::RHolder::Window), RFileLock::RResult::HeldElsewhere);
+    EXPECT_EQ(window.Holder().Holder, RDataFolderLock::RHolder::Calc);
+    EXPECT_EQ(window.Holder().Process, process.processId());
+
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(window.Path()));
+    EXPECT_EQ(window.TryLock(RDataFolderLock::RHolder::Window), RFileLock::RResult::Locked);
+    window.Unlock();
+    EXPECT_EQ(RunCalc(WithData({QStringLiteral("X")})).Output, QStringList({"5"}));
+}
+
+// A data folder whose lock cannot be taken is not saved to: nothing would keep the window's
+// OFF from writing over it.
+TEST_F(Zt9CalcTest, SaveNeedsTheDataFolderLock) {
+    const QString lockPath = RDataFolderLock(Data.path()).Path();
+    ASSERT_TRUE(QDir().mkdir(lockPath));
+    const RunResult result = RunCalc(WithData({QStringLiteral("--save"), QStringLiteral("X=2")}));
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_TRUE(result.Output.isEmpty());
+    EXPECT_EQ(result.Errors,
+              QStringLiteral("zt9-calc: cannot lock the data folder %1 (its lock file %2 cannot "
+                             "be opened)\n")
+                  .arg(QDir::toNativeSeparators(QDir(Data.path()).absolutePath()),
+                       QDir::toNativeSeparators(lockPath)));
+    EXPECT_FALSE(QFile::exists(Data.filePath(QStringLiteral("SNAPSHOT.DAT"))));
 }
 
 // A pipe in the place of a data file would block the command until someone writes to it.

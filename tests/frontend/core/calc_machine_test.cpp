@@ -748,18 +748,18 @@ TEST_F(CalcMachineTest, ADamagedFileStopsTheStartAndNoFileChanges) {
         const char* Error; // the end of the message
     };
     const DamageCase cases[] = {
-        {"SNAPSHOT.DAT", "<VERSION>\r\n01000000\r\n<VERSION>\r\n<VAR>\r\nA,1\r\n</VAR>\r\n",
-         "SNAPSHOT.DAT line 3: <VERSION> comes before </VERSION>"},
+        {"SNAPSHOT.DAT", "<VAR>\r\nA,1\r\n<ARRAY>\r\n</ARRAY>\r\n",
+         "SNAPSHOT.DAT line 3: <ARRAY> comes before </VAR>"},
         {"SNAPSHOT.DAT", "<ARRAY>\r\nCUT,6\r\n1,2,3,4,5\r\n",
          "SNAPSHOT.DAT line 3: the file ends after 5 of the 6 values of the array \"CUT\""},
         {"SNAPSHOT.DAT", "<VAR>\r\nX\xE9,1\r\n</VAR>\r\n",
          "SNAPSHOT.DAT line 2: the line is not UTF-8 text"},
         {"SNAPSHOT.DAT", "VERSION,1\r\n[VARIABLE]\r\nX,abc\r\n",
          "SNAPSHOT.DAT line 2: \"[VARIABLE]\" has no value"},
-        {"MACRO.DAT", "\\$M\r\nA=1\r\n\\END\r\nX=2\r\n\\END\r\n",
-         "MACRO.DAT line 4: \"X=2\" is no name line (a backslash and a name)"},
-        {"CONFIG.DAT", "X,10\r\nY,20\r\nFORMAT,%.3f m\r\nLOG,0\r\n",
-         "CONFIG.DAT line 3: \"FORMAT\" has more than one value"},
+        {"MACRO.DAT", QByteArray("\\$M\r\nA=1\r\n\\END\r\n\0\0\r\n", 19),
+         "MACRO.DAT line 4: the line holds NUL bytes: the file is damaged"},
+        {"CONFIG.DAT", "X,10\r\nY,20\r\nFORMAT,%.3f m\r\nLOG,yes\r\n",
+         "CONFIG.DAT line 4: \"yes\" is not an integer"},
     };
     const QByteArray log("\xEF\xBB\xBF"
                          "earlier run\r\n");

@@ -363,7 +363,7 @@ TEST_F(CalcFormTest, FirstStartCreatesTheFolderAndOffSavesTheState) {
 
 // A damaged file ends the window's start with its error, and no file changes.
 TEST_F(CalcFormTest, ADamagedFileStopsTheStartAndNoFileChanges) {
-    const QByteArray damaged("<VERSION>\r\n01000000\r\n<VERSION>\r\n");
+    const QByteArray damaged("<VAR>\r\nA,1\r\n<ARRAY>\r\n</ARRAY>\r\n");
     const QByteArray log("earlier run\r\n");
     ASSERT_TRUE(QDir().mkpath(Folder));
     for (const auto& [name, bytes] :
@@ -376,13 +376,35 @@ TEST_F(CalcFormTest, ADamagedFileStopsTheStartAndNoFileChanges) {
         Start();
         ADD_FAILURE() << "the window started";
     } catch (const RDataFileError& error) {
-        EXPECT_EQ(error.Message(),
-                  Folder + "SNAPSHOT.DAT line 3: <VERSION> comes before </VERSION>");
+        EXPECT_EQ(error.Message(), Folder + "SNAPSHOT.DAT line 3: <ARRAY> comes before </VAR>");
     }
     EXPECT_EQ(QDir(Folder).entryList(QDir::Files, QDir::Name),
               QStringList({"SNAPSHOT.DAT", "ZT.LOG"}));
     EXPECT_EQ(ReadBytes(Folder + "SNAPSHOT.DAT"), damaged);
     EXPECT_EQ(ReadBytes(Folder + "ZT.LOG"), log);
+}
+
+// Files as earlier versions wrote them start the window, and OFF writes back all they held.
+TEST_F(CalcFormTest, FilesOfEarlierVersionsStartAndOffKeepsWhatTheyHeld) {
+    QDir().mkpath(Folder);
+    WriteLines(Folder + "SNAPSHOT.DAT", {"<VERSION>", "01000000", "</VERSION>", "<THEME>", "dark",
+                                         "</THEME>", "<VAR>", "R,2", "</VAR>"});
+    WriteLines(Folder + "MACRO.DAT", {"$AREA", "A=PAI*R^2", "\\END", "X=2", "Y=3", "\\END"});
+    WriteLines(Folder + "CONFIG.DAT", {"X,0", "THEME,dark", "FORMAT,%.3f m", "LOG,1"});
+    RTestForm& form = Start();
+    Do({"$AREA", "{Enter}"});
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(AnswerRow(), "12.566 M");
+    DefineMacro("$B", {"B=1"});
+    ASSERT_TRUE(form.Shutdown());
+
+    const QStringList snapshot = ReadLines(Folder + "SNAPSHOT.DAT");
+    EXPECT_EQ(snapshot.mid(3), QStringList({"<VAR>", "R,2", "A,12.5663706143592", "</VAR>",
+                                            "<ARRAY>", "</ARRAY>", "<THEME>", "dark", "</THEME>"}));
+    EXPECT_EQ(ReadLines(Folder + "MACRO.DAT"),
+              QStringList({"\\$AREA", "A=PAI*R^2", "\\END", "\\X=2", "Y=3", "\\END", "\\$B", "B=1",
+                           "\\END"}));
+    EXPECT_EQ(ReadLines(Folder + "CONFIG.DAT").mid(2), QStringList({"FORMAT,\"%.3f m\"", "LOG,1"}));
 }
 
 TEST_F(CalcFormTest, ShutdownThatCannotWriteKeepsRunning) {
