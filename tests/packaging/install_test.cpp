@@ -5,6 +5,8 @@
 #include "support/run_program.h"
 #include "zt9_version.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -67,6 +69,32 @@ TEST_F(InstallTest, EveryFileLandsInItsPlace) {
               QFileInfo(Installed(QStringLiteral("share/zt9/ZT_Manual.PDF"))).absoluteFilePath());
     EXPECT_EQ(std::filesystem::read_symlink(docLink.filePath().toStdString()).string(),
               "../../zt9/ZT_Manual.PDF");
+}
+
+// Two clones in two folders install the same files: none names the folders the build ran in,
+// neither a text nor a program (its strings, its debug information, the file names of its
+// checks).
+TEST_F(InstallTest, NoInstalledFileNamesTheBuildFolders) {
+    const QByteArray folders[] = {QByteArrayLiteral(ZT9_SOURCE_DIR),
+                                  QByteArrayLiteral(ZT9_BINARY_DIR)};
+    QStringList files;
+    for (QDirIterator it(Prefix->path(), QDir::Files | QDir::Hidden | QDir::NoSymLinks,
+                         QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QString path = it.next();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        QByteArray content = file.readAll();
+        if (path.endsWith(QStringLiteral(".gz")))
+            content = RunProgram(QStringLiteral("zcat"), {path}).Output.toUtf8();
+        for (const QByteArray& folder : folders)
+            EXPECT_FALSE(content.contains(folder))
+                << path.toStdString() << " names " << folder.toStdString();
+        files.append(QDir(Prefix->path()).relativeFilePath(path));
+    }
+    for (const char* file :
+         {"bin/zt9", "bin/zt9-calc", "share/zt9/ZT_Manual.PDF", "share/man/man1/zt9-calc.1.gz"})
+        EXPECT_TRUE(files.contains(QString::fromUtf8(file))) << file;
 }
 
 TEST_F(InstallTest, InstalledCalcRunsFromItsPlace) {
