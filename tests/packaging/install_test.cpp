@@ -143,6 +143,8 @@ TEST_F(InstallTest, DesktopEntryAndMetainfoPassTheirValidators) {
     ASSERT_TRUE(metainfo.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(metainfo.readAll());
     EXPECT_TRUE(text.contains(QStringLiteral("<release version=\"" ZT9_VERSION_STRING "\"")));
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("<project_license>GPL-3.0-or-later</project_license>")));
     // The homepage and the screenshot it serves are named only when the build has one.
     const QString homepage = QStringLiteral(ZT9_HOMEPAGE);
     EXPECT_EQ(text.contains(QStringLiteral("<url type=\"homepage\">")), !homepage.isEmpty());
@@ -161,6 +163,9 @@ TEST_F(InstallTest, CopyrightNamesAContactOnlyWhenThereIsOne) {
     }
     // One blank line between the header and the files, as the format wants.
     EXPECT_TRUE(text.contains(QStringLiteral("\n\nFiles: *\n")));
+    // The licence, by Debian's name, with the text Debian keeps of it.
+    EXPECT_TRUE(text.contains(QStringLiteral("\nLicense: GPL-3+\n\nLicense: GPL-3+\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\"/usr/share/common-licenses/GPL-3\".\n")));
     EXPECT_FALSE(text.contains(QStringLiteral("\n\n\n")));
 }
 
