@@ -37,8 +37,8 @@ bool IsStatementWhiteSpace(QChar unit) {
     }
 }
 
-int ReadStatement(const REquationEval& /*evaluator*/, const QStringList& lines, int lineIndex,
-                  QString& listingText, QString& statementText) {
+int ReadStatement(const QStringList& lines, int lineIndex, QString& listingText,
+                  QString& statementText) {
     listingText.clear();
     statementText.clear();
     qsizetype index = lineIndex;
@@ -184,7 +184,7 @@ void RMacroCompiler::Compile(const QStringList& lines) {
         int lineIndex = 0;
         for (;;) {
             QString statement;
-            const int next = ReadStatement(Evaluator, lines, lineIndex, Listing, statement);
+            const int next = ReadStatement(lines, lineIndex, Listing, statement);
             if (next < 0) {
                 if (!IfStack.empty()) {
                     ReportCompileError(Evaluator, CompileMessage::UnclosedIf);
