@@ -140,8 +140,10 @@ private:
     void Append(int byte) { Code.push_back(static_cast<std::int8_t>(byte)); }
     void AppendIndex(int value) { AppendOperand(Code, value); }
 
-    // Inserts a minimal operand at a position of the finished code; returns its length.
-    std::size_t InsertAt(std::size_t position, std::size_t value) {
+    // Inserts value as a minimal operand at a position of the finished code, through the
+    // splicer: the jumps of a block are resolved in front of its whole body. Returns the
+    // operand's length.
+    std::size_t InsertOperand(std::size_t position, std::size_t value) {
         const ByteCode operand = EncodeOperand(OperandValue(value));
         Splicer.Insert(position, operand);
         return operand.size();
@@ -383,10 +385,10 @@ RMacroCompiler::Outcome RMacroCompiler::CompileEndIf() {
         const RIfEntry entry = IfStack.back();
         IfStack.pop_back();
         if (entry.Kind == RIfEntryKind::BranchEnd) {
-            const std::size_t length = InsertAt(entry.Position, Length() - entry.Position);
+            const std::size_t length = InsertOperand(entry.Position, Length() - entry.Position);
             target = entry.Position + length;
         } else {
-            InsertAt(entry.Position, target - entry.Position);
+            InsertOperand(entry.Position, target - entry.Position);
             if (entry.Kind == RIfEntryKind::IfCondition) {
                 return Outcome::Continue;
             }
@@ -412,7 +414,7 @@ RMacroCompiler::Outcome RMacroCompiler::CompileWend() {
         return Outcome::Continue;
     }
     const std::size_t jumpBackLength = 1 + static_cast<std::size_t>(LoopBackDigits);
-    InsertAt(*loop.Exit, Length() - *loop.Exit + jumpBackLength);
+    InsertOperand(*loop.Exit, Length() - *loop.Exit + jumpBackLength);
     const std::size_t distance = Length() - loop.Start + jumpBackLength;
     Append(Op::JUMPBACK);
     // Everything parked lies in front of the end, so the end of Code is that of the finished
