@@ -40,7 +40,7 @@ struct ROperatorEntry {
 class RExpressionCompiler {
 public:
     explicit RExpressionCompiler(REquationEval& evaluator)
-        : Evaluator(evaluator), Code(evaluator.Groups.at(evaluator.CurrentGroup).Code) {}
+        : Evaluator(evaluator), Code(evaluator.CurrentCode()) {}
 
     int Compile(const QString& text, int start, int& status);
 

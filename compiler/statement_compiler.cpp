@@ -75,7 +75,7 @@ int InsertFixedOperand(REquationEval& evaluator, int value, int position, int wi
     if (!operand) {
         return 1;
     }
-    ByteCode& code = evaluator.Groups.at(evaluator.CurrentGroup).Code;
+    ByteCode& code = evaluator.CurrentCode();
     if (position < 0 || static_cast<std::size_t>(position) > code.size()) {
         throw std::out_of_range("operand position outside the code");
     }
@@ -110,8 +110,8 @@ int OperandValue(std::size_t value) {
 class RMacroCompiler {
 public:
     RMacroCompiler(REquationEval& evaluator, int loopBackDigits)
-        : Evaluator(evaluator), Code(evaluator.Groups.at(evaluator.CurrentGroup).Code),
-          Splicer(Code), LoopBackDigits(loopBackDigits) {}
+        : Evaluator(evaluator), Code(evaluator.CurrentCode()), Splicer(Code),
+          LoopBackDigits(loopBackDigits) {}
 
     void Compile(const QStringList& lines);
 

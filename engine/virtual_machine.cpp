@@ -219,7 +219,7 @@ int REquationEval::Run() {
     Running.store(true, std::memory_order_release);
     const auto ran = qScopeGuard([this] { Running.store(false, std::memory_order_release); });
     StackTop = 0;
-    const ByteCode& program = Groups.at(static_cast<std::size_t>(CurrentGroup)).Code;
+    const ByteCode& program = CurrentCode();
     if (program.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         throw RMalformedCode("code longer than the 32-bit position range");
     Decoded->Decode(*this, program);

@@ -195,9 +195,7 @@ public:
         PrintLine(AnswerOf(line));
         LineRunning = 0;
         if (Opts.Explain) {
-            const ByteCode& code =
-                Evaluator.Groups.at(static_cast<std::size_t>(Evaluator.CurrentGroup)).Code;
-            for (const QString& instruction : Disassemble(Evaluator, code))
+            for (const QString& instruction : Disassemble(Evaluator, Evaluator.CurrentCode()))
                 PrintLine(QStringLiteral("# ") + instruction);
         }
         if (Opts.Messages)
