@@ -51,9 +51,6 @@ const char* const UsageText =
     "Ctrl-C stops a running macro (its line shows BREAK); at the prompt it drops the line\n"
     "typed so far; at any other time it ends the command.\n";
 
-// The history of the interactive prompt, in the data folder.
-const QString HistoryFileName = QStringLiteral("CALC_HISTORY.TXT");
-
 enum class Request { Calculate, Help, Version };
 
 // The options without a value.
