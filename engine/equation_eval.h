@@ -128,7 +128,8 @@ public:
     }
     std::array<double, StackSize> Stack{};
     std::int32_t StackTop = 0;
-    // Written by the window thread while a program runs; read before every instruction.
+    // Written by the window thread while a program runs; read before the first instruction
+    // and at every jump taken.
     // Both sides use relaxed order: only the value matters, not what was written before it.
     std::atomic<std::int32_t> BreakRequest{0};
     // False makes Run decode every instruction to run alone, unfused; the tests and the fuzz
