@@ -16,16 +16,6 @@ int LastIndexOf(std::size_t listSize) {
     return static_cast<int>(listSize);
 }
 
-int InsertOperand(REquationEval& evaluator, int value, int position) {
-    ByteCode& code = evaluator.Groups.at(evaluator.CurrentGroup).Code;
-    if (position < 0 || static_cast<std::size_t>(position) > code.size()) {
-        throw std::out_of_range("operand position outside the code");
-    }
-    const ByteCode operand = EncodeOperand(value);
-    code.insert(code.begin() + position, operand.begin(), operand.end());
-    return static_cast<int>(operand.size());
-}
-
 // While an expression compiles, the value stack holds at most one value per operator entry (the
 // left operand of an operator, the arguments read so far of a call) plus the operand being
 // read; an element assignment keeps its subscript below all that. The decoder refuses code
@@ -50,7 +40,7 @@ struct ROperatorEntry {
 class RExpressionCompiler {
 public:
     explicit RExpressionCompiler(REquationEval& evaluator)
-        : Evaluator(evaluator), Code(evaluator.Groups.at(evaluator.CurrentGroup).Code) {}
+        : Evaluator(evaluator), Code(evaluator.CurrentCode()) {}
 
     int Compile(const QString& text, int start, int& status);
 

@@ -28,9 +28,5 @@ inline constexpr int MaxOperatorEntries = 99;
 // RNumberConversionError for a literal that does not convert.
 int CompileExpression(REquationEval& evaluator, const QString& text, int start, int& status);
 
-// Writes value as a minimal operand into the current group's Code at position, moving the
-// bytes from there on up; returns the operand's length in bytes.
-int InsertOperand(REquationEval& evaluator, int value, int position);
-
 // 1-based index of the last record of a list, as operands carry it.
 int LastIndexOf(std::size_t listSize);

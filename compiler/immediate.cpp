@@ -9,7 +9,7 @@
 int CalculateImmediate(REquationEval& evaluator, const QString& line) {
     evaluator.ErrorCount = 0;
     evaluator.WarningCount = 0;
-    ByteCode& code = evaluator.Groups.at(evaluator.CurrentGroup).Code;
+    ByteCode& code = evaluator.CurrentCode();
     code.clear();
     WriteListingEntry(evaluator, 0, 0, line);
 

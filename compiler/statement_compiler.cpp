@@ -37,8 +37,8 @@ bool IsStatementWhiteSpace(QChar unit) {
     }
 }
 
-int ReadStatement(const REquationEval& /*evaluator*/, const QStringList& lines, int lineIndex,
-                  QString& listingText, QString& statementText) {
+int ReadStatement(const QStringList& lines, int lineIndex, QString& listingText,
+                  QString& statementText) {
     listingText.clear();
     statementText.clear();
     qsizetype index = lineIndex;
@@ -75,7 +75,7 @@ int InsertFixedOperand(REquationEval& evaluator, int value, int position, int wi
     if (!operand) {
         return 1;
     }
-    ByteCode& code = evaluator.Groups.at(evaluator.CurrentGroup).Code;
+    ByteCode& code = evaluator.CurrentCode();
     if (position < 0 || static_cast<std::size_t>(position) > code.size()) {
         throw std::out_of_range("operand position outside the code");
     }
@@ -110,8 +110,8 @@ int OperandValue(std::size_t value) {
 class RMacroCompiler {
 public:
     RMacroCompiler(REquationEval& evaluator, int loopBackDigits)
-        : Evaluator(evaluator), Code(evaluator.Groups.at(evaluator.CurrentGroup).Code),
-          Splicer(Code), LoopBackDigits(loopBackDigits) {}
+        : Evaluator(evaluator), Code(evaluator.CurrentCode()), Splicer(Code),
+          LoopBackDigits(loopBackDigits) {}
 
     void Compile(const QStringList& lines);
 
@@ -140,8 +140,10 @@ private:
     void Append(int byte) { Code.push_back(static_cast<std::int8_t>(byte)); }
     void AppendIndex(int value) { AppendOperand(Code, value); }
 
-    // Inserts a minimal operand at a position of the finished code; returns its length.
-    std::size_t InsertAt(std::size_t position, std::size_t value) {
+    // Inserts value as a minimal operand at a position of the finished code, through the
+    // splicer: the jumps of a block are resolved in front of its whole body. Returns the
+    // operand's length.
+    std::size_t InsertOperand(std::size_t position, std::size_t value) {
         const ByteCode operand = EncodeOperand(OperandValue(value));
         Splicer.Insert(position, operand);
         return operand.size();
@@ -184,7 +186,7 @@ void RMacroCompiler::Compile(const QStringList& lines) {
         int lineIndex = 0;
         for (;;) {
             QString statement;
-            const int next = ReadStatement(Evaluator, lines, lineIndex, Listing, statement);
+            const int next = ReadStatement(lines, lineIndex, Listing, statement);
             if (next < 0) {
                 if (!IfStack.empty()) {
                     ReportCompileError(Evaluator, CompileMessage::UnclosedIf);
@@ -383,10 +385,10 @@ RMacroCompiler::Outcome RMacroCompiler::CompileEndIf() {
         const RIfEntry entry = IfStack.back();
         IfStack.pop_back();
         if (entry.Kind == RIfEntryKind::BranchEnd) {
-            const std::size_t length = InsertAt(entry.Position, Length() - entry.Position);
+            const std::size_t length = InsertOperand(entry.Position, Length() - entry.Position);
             target = entry.Position + length;
         } else {
-            InsertAt(entry.Position, target - entry.Position);
+            InsertOperand(entry.Position, target - entry.Position);
             if (entry.Kind == RIfEntryKind::IfCondition) {
                 return Outcome::Continue;
             }
@@ -412,7 +414,7 @@ RMacroCompiler::Outcome RMacroCompiler::CompileWend() {
         return Outcome::Continue;
     }
     const std::size_t jumpBackLength = 1 + static_cast<std::size_t>(LoopBackDigits);
-    InsertAt(*loop.Exit, Length() - *loop.Exit + jumpBackLength);
+    InsertOperand(*loop.Exit, Length() - *loop.Exit + jumpBackLength);
     const std::size_t distance = Length() - loop.Start + jumpBackLength;
     Append(Op::JUMPBACK);
     // Everything parked lies in front of the end, so the end of Code is that of the finished

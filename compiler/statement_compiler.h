@@ -15,8 +15,8 @@ inline constexpr int LoopBackOperandDigits = 4;
 // ending in "&" joined with the next. Returns the index of the line after it, or -1 when there
 // are no lines left (a last line ending in "&" drops its statement). listingText gets the
 // physical lines as typed, separated by "\n", without trailing blanks and controls.
-int ReadStatement(const REquationEval& evaluator, const QStringList& lines, int lineIndex,
-                  QString& listingText, QString& statementText);
+int ReadStatement(const QStringList& lines, int lineIndex, QString& listingText,
+                  QString& statementText);
 
 // Compiles a macro into the current group, replacing its code. Errors are counted in
 // ErrorCount and reported in Messages; compilation goes on after them except at the nesting

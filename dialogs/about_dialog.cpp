@@ -39,7 +39,7 @@ TForm5::TForm5(RDialogHost& host, QWidget* parent)
                           Qt::WindowCloseButtonHint),
       Image1(new QLabel(this)), Label1(new QLabel(QStringLiteral("Numerant ZT-9"), this)),
       Label2(new QLabel(this)),
-      Label3(new QLabel(QStringLiteral("Provided without any warranty."), this)),
+      Label3(new QLabel(QStringLiteral("GNU GPL 3 or later. No warranty."), this)),
       LinkLabel1(new QLabel(this)), LinkOpener(new RDocumentOpener(this)), Host(host) {
     setWindowTitle(QStringLiteral("About ZT-9"));
     setFont(SansFontOfPoints(8));

@@ -15,8 +15,9 @@ QString VersionLine(int versionNumber);
 // The About box: the product title, the version, a notice and, when the build names a web
 // site, a link to it.
 //
-// The window creates it once at start, with itself as host and parent, and opens it on a
-// double click with Execute(). Its closing tells the window to ignore the next mouse press.
+// The window makes it at its first use, with itself as host and parent, and keeps it; it opens
+// it on a double click with Execute(). Its closing tells the window to ignore the next mouse
+// press.
 class TForm5 : public QDialog {
     Q_OBJECT
 

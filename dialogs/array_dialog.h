@@ -17,8 +17,8 @@ class QPushButton;
 // The array settings dialog: lists the evaluator's arrays, declares new ones and deletes
 // others on a working copy that OK writes back as a whole.
 //
-// The window creates it once at start, with itself as host and parent, and opens it from its
-// "array" button with Execute(). While a macro runs it does not open (see Execute).
+// The window makes it at its first use, with itself as host and parent, and keeps it; it opens
+// it from its "array" button with Execute(). While a macro runs it does not open (see Execute).
 class TForm6 : public QDialog {
     Q_OBJECT
 

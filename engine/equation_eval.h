@@ -120,9 +120,16 @@ public:
     std::int32_t WarningCount = 0;
     QStringList Messages;
     std::int32_t CurrentGroup = 0;
+    // The current group's code: what the compiler writes and Run runs. Throws
+    // std::out_of_range when CurrentGroup names no group.
+    ByteCode& CurrentCode() { return Groups.at(static_cast<std::size_t>(CurrentGroup)).Code; }
+    const ByteCode& CurrentCode() const {
+        return Groups.at(static_cast<std::size_t>(CurrentGroup)).Code;
+    }
     std::array<double, StackSize> Stack{};
     std::int32_t StackTop = 0;
-    // Written by the window thread while a program runs; read before every instruction.
+    // Written by the window thread while a program runs; read before the first instruction
+    // and at every jump taken.
     // Both sides use relaxed order: only the value matters, not what was written before it.
     std::atomic<std::int32_t> BreakRequest{0};
     // False makes Run decode every instruction to run alone, unfused; the tests and the fuzz
@@ -172,7 +179,7 @@ public:
     void CountWarning();
 
     // --- Virtual machine ---
-    // Runs Groups[CurrentGroup].Code from position 0 on an emptied stack. Returns 0 at the
+    // Runs CurrentCode() from position 0 on an emptied stack. Returns 0 at the
     // end of the code, 1 when stopped by BreakRequest. Throws RFloatingPointFault on an
     // overflow, division by zero or invalid operation, and, before anything runs,
     // RMalformedCode (a std::out_of_range) on code the compiler cannot produce.

@@ -223,7 +223,7 @@ int REquationEval::Run() {
     Running.store(true, std::memory_order_release);
     const auto ran = qScopeGuard([this] { Running.store(false, std::memory_order_release); });
     StackTop = 0;
-    const ByteCode& program = Groups.at(static_cast<std::size_t>(CurrentGroup)).Code;
+    const ByteCode& program = CurrentCode();
     if (program.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         throw RMalformedCode("code longer than the 32-bit position range");
     Decoded->Decode(*this, program);
@@ -244,25 +244,9 @@ int REquationEval::Run() {
 #endif
 #endif
 
-#ifndef ZT9_VM_ASM_POLL
-#if ZT9_VM_COMPUTED_GOTO && defined(__x86_64__)
-#define ZT9_VM_ASM_POLL 1
-#else
-#define ZT9_VM_ASM_POLL 0
-#endif
-#endif
-#if ZT9_VM_ASM_POLL
-// The same single 32-bit read as the relaxed load below, but as one compare on memory: GCC
-// loads an atomic into a register before testing it, an instruction more on every
-// instruction the machine runs. Kept because it measured faster in the engine benchmark
-// (Array loop 0.74 against 0.77 ns per instruction, bench/engine/README.md); build with
-// ZT9_VM_ASM_POLL=0 to compare again.
-#define POLL asm goto("cmpl $0, %0\n\tjne %l1" : : "m"(BreakRequest) : "cc" : interrupted);
-#else
 #define POLL                                                                                       \
     if (BreakRequest.load(std::memory_order_relaxed) != 0) [[unlikely]]                            \
         goto interrupted;
-#endif
 #if ZT9_VM_COMPUTED_GOTO
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
@@ -551,7 +535,6 @@ int REquationEval::RunDecoded() {
                 JUMP_TO(ip->Target);
             }
         }
-        // Both exits stay inside the try block: Clang lets no asm goto leave one.
     finished:
         StackTop = static_cast<std::int32_t>(sp - Stack.data());
         return 0;

@@ -53,9 +53,6 @@ const char* const UsageText =
     "Ctrl-C stops a running macro (its line shows BREAK); at the prompt it drops the line\n"
     "typed so far; at any other time it ends the command.\n";
 
-// The history of the interactive prompt, in the data folder.
-const QString HistoryFileName = QStringLiteral("CALC_HISTORY.TXT");
-
 enum class Request { Calculate, Help, Version };
 
 // The options without a value.
@@ -197,9 +194,7 @@ public:
         PrintLine(AnswerOf(line));
         LineRunning = 0;
         if (Opts.Explain) {
-            const ByteCode& code =
-                Evaluator.Groups.at(static_cast<std::size_t>(Evaluator.CurrentGroup)).Code;
-            for (const QString& instruction : Disassemble(Evaluator, code))
+            for (const QString& instruction : Disassemble(Evaluator, Evaluator.CurrentCode()))
                 PrintLine(QStringLiteral("# ") + instruction);
         }
         if (Opts.Messages)

@@ -402,15 +402,15 @@ TEST_F(StatementCompilerTest, ReadStatementJoinsAndStrips) {
     const QStringList lines = {"A = 1 + &  ", "\t2 # two &", "B=#", "C=1&", "&2", "D&"};
     QString listing;
     QString statement;
-    EXPECT_EQ(ReadStatement(*Evaluator, lines, 0, listing, statement), 2);
+    EXPECT_EQ(ReadStatement(lines, 0, listing, statement), 2);
     EXPECT_EQ(listing, QStringLiteral("A = 1 + &  \n\t2 # two &"));
     EXPECT_EQ(statement, QStringLiteral("A=1+2"));
-    EXPECT_EQ(ReadStatement(*Evaluator, lines, 2, listing, statement), 3);
+    EXPECT_EQ(ReadStatement(lines, 2, listing, statement), 3);
     EXPECT_EQ(statement, QStringLiteral("B="));
-    EXPECT_EQ(ReadStatement(*Evaluator, lines, 3, listing, statement), 5);
+    EXPECT_EQ(ReadStatement(lines, 3, listing, statement), 5);
     EXPECT_EQ(statement, QStringLiteral("C=1&2"));
-    EXPECT_EQ(ReadStatement(*Evaluator, lines, 5, listing, statement), -1);
-    EXPECT_EQ(ReadStatement(*Evaluator, lines, 6, listing, statement), -1);
+    EXPECT_EQ(ReadStatement(lines, 5, listing, statement), -1);
+    EXPECT_EQ(ReadStatement(lines, 6, listing, statement), -1);
 }
 
 TEST_F(StatementCompilerTest, LiteralThatDoesNotConvertLeavesFinishedCode) {

@@ -4,6 +4,7 @@
 #include "support/fake_opener.h"
 
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -36,7 +37,10 @@ TEST_F(AboutDialogTest, ShowsTitleVersionNoticeAndLink) {
     EXPECT_EQ(Form.windowTitle(), "About ZT-9");
     EXPECT_EQ(Form.Label1->text(), "Numerant ZT-9");
     EXPECT_EQ(Form.Label2->text(), "Version 2.0.11.5");
-    EXPECT_FALSE(Form.Label3->text().isEmpty());
+    // The licence, whole on its one line.
+    EXPECT_EQ(Form.Label3->text(), "GNU GPL 3 or later. No warranty.");
+    EXPECT_LE(QFontMetrics(Form.Label3->font()).horizontalAdvance(Form.Label3->text()),
+              Form.Label3->width());
     // The box is made with the build's web site, and without one it has no link.
     const QString target = TForm5::LinkTarget();
     EXPECT_EQ(target, QStringLiteral(ZT9_ABOUT_LINK));

@@ -10,8 +10,7 @@
 class RByteCodeBuilder {
 public:
     explicit RByteCodeBuilder(REquationEval& evaluator)
-        : Evaluator(evaluator),
-          Code(evaluator.Groups.at(static_cast<std::size_t>(evaluator.CurrentGroup)).Code) {}
+        : Evaluator(evaluator), Code(evaluator.CurrentCode()) {}
 
     int Position() const { return static_cast<int>(Code.size()); }
 

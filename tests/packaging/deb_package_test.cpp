@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -78,6 +79,45 @@ TEST_F(DebPackageTest, ControlNamesTheRuntimeLibraries) {
          {"libc6 (>=", "libqt6core6 (>=", "libedit2 (>=", "libstdc++6", "libqt6svg6"})
         EXPECT_TRUE(depends.contains(QString::fromUtf8(library)))
             << library << " in " << depends.toStdString();
+}
+
+// The members of an ar archive, as a .deb is one: each name with its modification time.
+QList<std::pair<QByteArray, qint64>> ArMembers(const QByteArray& archive) {
+    QList<std::pair<QByteArray, qint64>> members;
+    constexpr qsizetype HeaderSize = 60;
+    if (!archive.startsWith("!<arch>\n"))
+        return members;
+    for (qsizetype at = 8; at + HeaderSize <= archive.size();) {
+        const QByteArray header = archive.mid(at, HeaderSize);
+        const qint64 size = header.mid(48, 10).trimmed().toLongLong();
+        members.append({header.left(16).trimmed(), header.mid(16, 12).trimmed().toLongLong()});
+        at += HeaderSize + size + (size % 2);
+    }
+    return members;
+}
+
+// Two packages built from one build tree in two folders, at two times (building one takes
+// seconds), are the same bytes; their archives and files carry the source's date, which cpack
+// is given unless the packager sets SOURCE_DATE_EPOCH.
+TEST_F(DebPackageTest, TwoPackagesOfOneSourceAreTheSameBytes) {
+    QTemporaryDir scratch;
+    const QString folder = scratch.filePath(QStringLiteral("another/package/folder"));
+    const RRun cpack = RunProgram(QStringLiteral("cpack"), CpackArguments(folder, Maintainer));
+    ASSERT_EQ(cpack.ExitCode, 0) << cpack.Output.toStdString();
+    QFile once(*Deb);
+    QFile again(folder + QStringLiteral("/") + QFileInfo(*Deb).fileName());
+    ASSERT_TRUE(once.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly)) << cpack.Output.toStdString();
+    const QByteArray bytes = once.readAll();
+    EXPECT_TRUE(bytes == again.readAll()) << "the two packages differ";
+
+    const qint64 epoch = qEnvironmentVariableIsSet("SOURCE_DATE_EPOCH")
+                             ? qEnvironmentVariable("SOURCE_DATE_EPOCH").toLongLong()
+                             : ZT9_SOURCE_DATE_EPOCH;
+    const auto members = ArMembers(bytes);
+    ASSERT_EQ(members.size(), 3);
+    for (const auto& [name, time] : members)
+        EXPECT_EQ(time, epoch) << name.toStdString();
 }
 
 TEST(DebPackageMaintainer, PackageWithoutAMaintainerIsRefusedWithTheReason) {
