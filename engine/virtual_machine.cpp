@@ -560,12 +560,12 @@ int REquationEval::RunDecoded() {
             }
             CASE(STOREELEM) {
                 RLocalArray& array = *ip->Array;
-                const double value = TOS;
                 std::ptrdiff_t i = ElementIndex(NOS, array.Size);
                 if (i < 0) [[unlikely]] {
                     Warn(ip->Pointer, InfoOf(ROp::STOREELEM).Warning, fp);
                     i = SubstituteElement<ROp::STOREELEM>();
                 }
+                const double value = TOS;
                 array.Data[static_cast<std::size_t>(i)] = value;
                 // The subscript's slot takes the value too, so that an element assignment on
                 // an empty stack leaves its value in Stack[0] as the answer.
