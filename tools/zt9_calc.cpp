@@ -44,14 +44,16 @@ const char* const UsageText =
     "                overrides the format of CONFIG.DAT\n"
     "  --messages    print the evaluator's messages after each answer, each behind '| '\n"
     "  --explain     print the code of each line or macro after its answer, each\n"
-    "                instruction behind '# ' (position, name, operands)\n"
+    "                instruction behind '# ' (position, name, operands), then that of\n"
+    "                each macro it calls, after a line '# $NAME:'\n"
     "  --save        write SNAPSHOT.DAT back to the data folder at the end; refused while\n"
     "                the calculator's window runs on that folder\n"
     "  --help        show this text\n"
     "  --version     show the version\n"
     "\n"
-    "Ctrl-C stops a running macro (its line shows BREAK); at the prompt it drops the line\n"
-    "typed so far; at any other time it ends the command.\n";
+    "Ctrl-C stops a running macro, or a line that calls macros, at any depth of calls (its\n"
+    "line shows BREAK); at the prompt it drops the line typed so far; at any other time it\n"
+    "ends the command.\n";
 
 enum class Request { Calculate, Help, Version };
 
@@ -194,7 +196,7 @@ public:
         PrintLine(AnswerOf(line));
         LineRunning = 0;
         if (Opts.Explain) {
-            for (const QString& instruction : Disassemble(Evaluator, Evaluator.CurrentCode()))
+            for (const QString& instruction : DisassembleProgram(Evaluator))
                 PrintLine(QStringLiteral("# ") + instruction);
         }
         if (Opts.Messages)

@@ -280,6 +280,31 @@ TEST_F(Zt9CalcTest, ExplainPrintsTheCodeOfEachLineAndMacro) {
                            "# 12 STORE 52 1", "3.14159265358979", "# 0 LOADRESERVED 1"}));
 }
 
+TEST_F(Zt9CalcTest, LinesAndMacrosCallMacros) {
+    WriteFile(Data.filePath(QStringLiteral("MACRO.DAT")),
+              "\\$HYP\r\nH=SQRT($1^2+$2^2)\r\n\\END\r\n"
+              "\\$FIB\r\n%IF:$1<2\r\nR=$1\r\n%ELSE\r\nR=$FIB($1-1)+$FIB($1-2)\r\n%ENDIF\r\n"
+              "\\END\r\n"
+              "\\$DEEP\r\n$DEEP\r\n\\END\r\n"
+              "\\$USE\r\n$HYP(5,12)\r\n\\END\r\n");
+    const RunResult result = RunCalc(WithData({QStringLiteral("--messages")}),
+                                     "Y = $HYP(3, 4)\nH\n$FIB(20)\n$USE\n$DEEP\n$NOSUCH(1)\n");
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(result.Output,
+              QStringList({"5", "5", "6765", "13", "ERROR 83",
+                           "| ? ERROR     Group: 0 Pointer:000000 calls nested deeper than 1000 "
+                           "in $DEEP",
+                           "ERROR 13", "| $NOSUCH(1)", "| (E) Unknown macro :$NOSUCH"}));
+
+    // --explain shows a call by the macro's name, and then the code of each macro called.
+    const RunResult explained = RunCalc(WithData({QStringLiteral("--explain")}), "$HYP(3,4)\n");
+    EXPECT_EQ(explained.Output,
+              QStringList({"5", "# 0 LOADCONST 1", "# 2 LOADCONST 2", "# 4 CALLMACRO 2 $HYP",
+                           "# $HYP:", "# 0 LOADARG 1", "# 2 LOADCONST 3", "# 4 IPOW",
+                           "# 5 LOADARG 2", "# 7 LOADCONST 4", "# 9 IPOW", "# 10 ADD",
+                           "# 11 CALL SQRT", "# 13 STORE 52 1"}));
+}
+
 TEST_F(Zt9CalcTest, SaveWritesTheSnapshotAndNothingElseIsWritten) {
     RunResult result = RunCalc(WithData({QStringLiteral("ABC=1.5")}));
     EXPECT_EQ(result.ExitCode, 0);
@@ -596,6 +621,33 @@ TEST_F(Zt9CalcTest, InterruptBreaksARunningMacroAndTheNextLineGoesOn) {
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
     EXPECT_EQ(process.readAll().trimmed(), "1");
+}
+
+// A line that calls a macro 100 calls deep, where it loops: Ctrl-C stops every caller.
+TEST_F(Zt9CalcTest, InterruptBreaksALineThatCallsAtAnyDepth) {
+    WriteFile(Data.filePath(QStringLiteral("MACRO.DAT")),
+              "\\$SPIN\r\n%IF:$1>0\r\nD=$1\r\nX=$SPIN($1-1)\r\n%ELSE\r\n%WHILE:1\r\n"
+              "%WEND\r\n%ENDIF\r\n\\END\r\n");
+    QProcess process;
+    process.start(QStringLiteral(ZT9_CALC_PATH), WithData({}));
+    ASSERT_TRUE(process.waitForStarted(10000));
+    process.write("1+1\n");
+    ASSERT_TRUE(process.waitForReadyRead(30000));
+    ASSERT_EQ(process.readLine().trimmed(), "2");
+
+    const long long idle = CpuTicks(process.processId());
+    process.write("Y=1+$SPIN(100)\n");
+    ASSERT_TRUE(process.waitForBytesWritten(10000));
+    ASSERT_TRUE(WaitForMacroToRun(process.processId(), idle));
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForReadyRead(30000));
+    EXPECT_EQ(process.readLine().trimmed(), "BREAK");
+
+    process.write("D\nY\n");
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(OutputLines(process.readAll()), QStringList({"1", "0"}));
 }
 
 } // namespace
