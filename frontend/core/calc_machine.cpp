@@ -14,11 +14,11 @@
 
 namespace {
 
-// A typed character as the display keeps it. A line break inside a line (Ctrl+J) would split
-// the line when the macro file is read back: it is kept as "*", as paste keeps a character the
-// display cannot draw.
-QChar TypedChar(QChar ch) {
-    return ch == u'\n' || ch == u'\r' ? QChar(u'*') : ch.toUpper();
+// The character of a key that means none of the calculator's: Escape, Tab, Delete, Ctrl and a
+// letter, and the other control characters a keyboard gives. A line break is not among them:
+// typed into a line (Ctrl+J) it is a character without a glyph, shown as such.
+bool MeansNoKey(QChar ch) {
+    return ch.category() == QChar::Other_Control && ch != u'\n';
 }
 
 // Any key but these starts a fresh line after an answer, so that copy still takes the answer
@@ -170,6 +170,20 @@ void RCalcMachine::KeyDown(int key) {
     case Qt::Key_Down:
         Display.CursorDown();
         break;
+    case Qt::Key_Home:
+        Display.CursorHome();
+        break;
+    case Qt::Key_End:
+        Display.CursorEnd();
+        break;
+    case Qt::Key_Delete:
+        // An editing key, as Backspace: after an answer it starts a fresh line.
+        if (Display.EditMode == 0) {
+            Display.ClearText();
+            Display.Redraw();
+        }
+        Display.DeleteAtCursor();
+        break;
     default:
         break;
     }
@@ -183,18 +197,22 @@ void RCalcMachine::KeyUp(int key) {
 }
 
 void RCalcMachine::KeyPress(QChar ch) {
-    if (Busy)
+    const bool backspace = ch == QChar(8);
+    const bool enter = ch == QChar(13);
+    // A character beyond the first plane comes in two halves; its first half puts the mark.
+    if (Busy || (!backspace && !enter && MeansNoKey(ch)) || ch.isLowSurrogate())
         return;
     if (Display.EditMode == 0) {
         Display.ClearText();
         Display.Redraw();
     }
-    if (ch == QChar(8)) {
+    if (backspace) {
         Display.Backspace();
-    } else if (ch == QChar(13)) {
+    } else if (enter) {
         EnterKey();
     } else {
-        Display.InsertChar(TypedChar(ch));
+        for (const QChar shown : RDisplayText::ToDisplayText(QString(ch)))
+            Display.InsertChar(shown);
     }
 }
 
@@ -233,9 +251,12 @@ void RCalcMachine::CopyToClipboard() {
 }
 
 void RCalcMachine::PasteFromClipboard() {
-    const std::optional<QString> text = Shell.ClipboardText();
+    std::optional<QString> text = Shell.ClipboardText();
     if (!text)
         return;
+    // A cell or a line copied whole ends with its line break, which is no part of the sum.
+    while (text->endsWith(u'\n') || text->endsWith(u'\r'))
+        text->chop(1);
     Display.InsertText(RDisplayText::ToDisplayText(*text));
 }
 

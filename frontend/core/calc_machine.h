@@ -77,6 +77,9 @@ public:
     // A click of one of the calculator's keys, an entry of CalculatorKeys().
     void PressKey(const RKeyDef& key);
     // Physical keys: a key (its Qt::Key code) went down or up, or a press gave a character.
+    // Besides the arrows, Delete, Home and End edit as in any text field. A character that
+    // means no key of the calculator (Escape, Tab, Delete, Ctrl and a letter) puts nothing
+    // into the line; a line break is shown as RDisplayText::NoGlyphMark.
     void KeyDown(int key);
     void KeyUp(int key);
     void KeyPress(QChar ch);

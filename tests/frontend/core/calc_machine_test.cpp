@@ -118,9 +118,10 @@ protected:
         return nullptr;
     }
 
-    // Steps: "[c]" presses the key showing c; "{Name}" a physical key that gives no character
-    // ({Shift} down, {/Shift} up, {Left}, {Up}, {Right}, {Down}, {Enter}, {Backspace}, {Copy},
-    // {Paste}, {Ctrl+J}, {Ctrl+M}), as the window passes it on; anything else is typed.
+    // Steps: "[c]" presses the key showing c; "{Name}" a physical key ({Shift} down, {/Shift}
+    // up, {Left}, {Up}, {Right}, {Down}, {Home}, {End}, {Delete}, {Enter}, {Backspace},
+    // {Escape}, {Tab}, {Copy}, {Paste}, {Ctrl+A}, {Ctrl+J}, {Ctrl+M}, {Ctrl+Z}), as the window
+    // passes it on: the key's code, then each character it gives; anything else is typed.
     void Do(const QStringList& steps) {
         for (const QString& step : steps) {
             if (step.size() > 2 && step.startsWith(u'[') && step.endsWith(u']')) {
@@ -138,13 +139,29 @@ protected:
 
     void Press(const QString& name) {
         RCalcMachine& machine = *Machine;
-        const std::map<QString, int> arrows = {{QStringLiteral("Left"), Qt::Key_Left},
-                                               {QStringLiteral("Right"), Qt::Key_Right},
-                                               {QStringLiteral("Up"), Qt::Key_Up},
-                                               {QStringLiteral("Down"), Qt::Key_Down}};
-        if (const auto arrow = arrows.find(name); arrow != arrows.end()) {
-            machine.KeyDown(arrow->second);
-            machine.KeyUp(arrow->second);
+        struct RPhysicalKey {
+            int Key;
+            QString Text;
+        };
+        // The keys as the X server gives them to the window: a key code and its text.
+        const std::map<QString, RPhysicalKey> keys = {
+            {QStringLiteral("Left"), {Qt::Key_Left, {}}},
+            {QStringLiteral("Right"), {Qt::Key_Right, {}}},
+            {QStringLiteral("Up"), {Qt::Key_Up, {}}},
+            {QStringLiteral("Down"), {Qt::Key_Down, {}}},
+            {QStringLiteral("Home"), {Qt::Key_Home, {}}},
+            {QStringLiteral("End"), {Qt::Key_End, {}}},
+            {QStringLiteral("Delete"), {Qt::Key_Delete, QStringLiteral("\x7f")}},
+            {QStringLiteral("Escape"), {Qt::Key_Escape, QStringLiteral("\x1b")}},
+            {QStringLiteral("Tab"), {Qt::Key_Tab, QStringLiteral("\t")}},
+            {QStringLiteral("Ctrl+A"), {Qt::Key_A, QStringLiteral("\x01")}},
+            {QStringLiteral("Ctrl+Z"), {Qt::Key_Z, QStringLiteral("\x1a")}},
+        };
+        if (const auto key = keys.find(name); key != keys.end()) {
+            machine.KeyDown(key->second.Key);
+            for (const QChar ch : key->second.Text)
+                machine.KeyPress(ch);
+            machine.KeyUp(key->second.Key);
         } else if (name == QStringLiteral("Shift")) {
             machine.KeyDown(Qt::Key_Shift);
         } else if (name == QStringLiteral("/Shift")) {
@@ -422,7 +439,14 @@ TEST_F(CalcMachineTest, PhysicalKeysAfterAnAnswer) {
         {"a character", {"5"}, "5", ""},
         {"backspace", {"{Backspace}"}, "", ""},
         {"enter", {"{Enter}"}, "", ""},
-        {"a line break", {"{Ctrl+J}"}, "*", ""},
+        {"a line break", {"{Ctrl+J}"}, "?", ""},
+        {"keys that mean nothing leave the answer",
+         {"{Escape}", "{Tab}", "{Ctrl+A}", "{Ctrl+Z}"},
+         "1+2",
+         "3"},
+        {"delete starts a fresh line, as backspace does", {"{Delete}"}, "", ""},
+        {"home brings the line back, the cursor at its start", {"{Home}", "9"}, "91+2", ""},
+        {"end brings the line back, the cursor at its end", {"{End}", "9"}, "1+29", ""},
         {"left brings the line back", {"{Left}"}, "1+2", ""},
         {"right at the end of the line leaves the answer", {"{Right}"}, "1+2", "3"},
         {"up and down leave the answer", {"{Up}", "{Down}"}, "1+2", "3"},
@@ -446,16 +470,106 @@ TEST_F(CalcMachineTest, PasteConvertsToWhatTheDisplayCanShow) {
     Shell->Clipboard = QStringLiteral("ab\u20ac1");
     Do({"1+2", "{Enter}", "[shift]", "[paste]"});
     // Paste does not start a fresh line, so it lands behind the calculated line.
-    EXPECT_EQ(Row(0), "1+2AB*1");
+    EXPECT_EQ(Row(0), "1+2AB?1");
     EXPECT_FALSE(machine.IsShiftOn());
     Do({"[clear]", "{Paste}"});
-    EXPECT_EQ(Row(0), "AB*1");
+    EXPECT_EQ(Row(0), "AB?1");
 
     // A clipboard without text changes nothing but the shift state.
     Shell->Clipboard.reset();
     Do({"[shift]", "[paste]", "{Paste}"});
-    EXPECT_EQ(Row(0), "AB*1");
+    EXPECT_EQ(Row(0), "AB?1");
     EXPECT_FALSE(machine.IsShiftOn());
+}
+
+// Text from a web page, a document or a spreadsheet is calculated as it reads; what the
+// display cannot show is shown as its mark and refused, never taken for an operator.
+TEST_F(CalcMachineTest, PastedAndTypedTextGivesTheSumItShows) {
+    struct PasteCase {
+        QString Clipboard; // pasted, then enter
+        QString Row0;
+        QString Answer;
+    };
+    const PasteCase pasted[] = {
+        {u"5\u22123"_qs, "5-3", "2"},
+        {u"8\u00F72"_qs, "8/2", "4"},
+        {u"\uFF12\u00D7\uFF13"_qs, "2*3", "6"},
+        {u"1\u2009000\u00A0000/4"_qs, "1 000 000/4", "250000"},
+        {"10\t5", "10 5", "105"},
+        {u"\u2212(2\u22123)\u22641\u20131"_qs, "-(2-3)<=1-1", "0"},
+        {u"5\u22123\r\n"_qs, "5-3", "2"}, // a line copied whole
+        {"1\n2", "1?2", "ERROR 12"},
+        {u"\u20AC5"_qs, "?5", "ERROR 12"},
+        {u"5\u20143"_qs, "5?3", "ERROR 12"},
+        {u"X=\U0001F600"_qs, "X=?", "ERROR 12"},
+    };
+    for (const PasteCase& c : pasted) {
+        SCOPED_TRACE(c.Clipboard.toStdString());
+        Start();
+        Shell->Clipboard = c.Clipboard;
+        Do({"{Paste}", "{Enter}"});
+        EXPECT_EQ(Row(0), c.Row0);
+        EXPECT_EQ(AnswerRow(), c.Answer);
+    }
+
+    // Typed: a letter the display cannot show, and a character in two halves, are one mark
+    // each; a letter of the full-width forms is its ASCII.
+    RCalcMachine& machine = Start();
+    Do({u"\u00E9+\u20AC+\U0001F600+\uFF41"_qs});
+    EXPECT_EQ(Row(0), "?+?+?+A");
+    Do({"{Enter}"});
+    EXPECT_EQ(AnswerRow(), "ERROR 12");
+    EXPECT_TRUE(machine.Evaluator->Messages.contains("(E) Illegal equation (code:12)"))
+        << machine.Evaluator->Messages.join('\n').toStdString();
+}
+
+// Keys that mean none of the calculator's put nothing into a macro, and the mark of a
+// character the display cannot show is kept as typed and refused by the compiler.
+TEST_F(CalcMachineTest, MacroLinesHoldNoInvisibleCharacter) {
+    RCalcMachine& machine = Start();
+    Do({"[DEF]", "$M", "{Enter}", "{Tab}", "X", "{Escape}", "=", "{Ctrl+A}", "1", "{Delete}",
+        "{Ctrl+Z}", "{Enter}", u"Y=X\u2212\u00E9"_qs, "[DEF]"});
+    ASSERT_EQ(machine.State.Macros.size(), 1);
+    EXPECT_EQ(machine.State.Macros.at(0).Lines, QStringList({"X=1", "Y=X-?"}));
+    Do({"$M", "{Enter}"});
+    EXPECT_EQ(AnswerRow(), "ERROR 82");
+    EXPECT_TRUE(machine.Evaluator->Messages.contains("(E) Illegal equation (code:12)"))
+        << machine.Evaluator->Messages.join('\n').toStdString();
+
+    // The mark comes back from the macro file as it went in.
+    ASSERT_NO_THROW(machine.SaveState());
+    EXPECT_EQ(ReadLines(Folder + "MACRO.DAT"), QStringList({"\\$M", "X=1", "Y=X-?", "\\END"}));
+    RCalcMachine& next = Start();
+    EXPECT_EQ(next.State.Macros.at(0).Lines, QStringList({"X=1", "Y=X-?"}));
+}
+
+// Delete, Home and End as in any text field, on the cursor's line of a macro.
+TEST_F(CalcMachineTest, DeleteHomeAndEndEditTheCursorsLine) {
+    struct EditCase {
+        const char* Name;
+        QStringList Steps;
+        QString Shown;
+    };
+    const EditCase cases[] = {
+        {"delete under the cursor", {"12345", "{Left}", "{Left}", "{Delete}"}, "1235|| @0,3"},
+        {"home, then type", {"2+3", "{Home}", "1"}, "12+3|| @0,1"},
+        {"end after moving left", {"2+3", "{Home}", "{End}", "*4"}, "2+3*4|| @0,5"},
+        {"delete at the end of a macro line joins the next",
+         {"[DEF]", "$M", "{Enter}", "A=1", "{Enter}", "B=2", "{Up}", "{End}", "{Delete}"},
+         "A=1B=2|| @0,3 DEF $M"},
+        {"home and end stay on the cursor's line",
+         {"[DEF]", "$M", "{Enter}", "A=1", "{Enter}", "B=22", "{Home}", "{Up}", "{End}"},
+         "A=1|B=22| @0,3 DEF $M"},
+        {"delete after ERROR M starts a fresh name line",
+         {"[DEF]", "M", "{Enter}", "{Delete}"},
+         "|| @0,0 DEF "},
+    };
+    for (const EditCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Make();
+        Do(c.Steps);
+        EXPECT_EQ(Shown(), c.Shown);
+    }
 }
 
 TEST_F(CalcMachineTest, UserFormatIsShownUpperCasedAndLoggedAsPrinted) {
@@ -589,7 +703,7 @@ TEST_F(CalcMachineTest, TypedMacroLinesComeBackFromTheFileAsStored) {
     Do({"[DEF]", "$M", "{Enter}", "a=1", "{Ctrl+J}", "b=2", "{Ctrl+M}", "\\END", "{Enter}", "C=3",
         "[DEF]"});
     ASSERT_EQ(machine.State.Macros.size(), 1);
-    const RMacro stored{"$M", {"A=1*B=2", " \\END", "C=3"}};
+    const RMacro stored{"$M", {"A=1?B=2", " \\END", "C=3"}};
     EXPECT_EQ(machine.State.Macros.at(0), stored);
     ASSERT_NO_THROW(machine.SaveState());
 

@@ -101,10 +101,10 @@ protected:
         return nullptr;
     }
 
-    // Steps: "[c]" clicks the key showing c; "{Name}" presses a physical key that gives no
-    // character ({Shift} down, {/Shift} up, {Left}, {Up}, {Right}, {Down}, {Enter},
-    // {Backspace}, {Copy}, {Paste}, {Ctrl+J}, {Ctrl+M}, {Keypad Enter}); anything else is typed on
-    // the physical keyboard.
+    // Steps: "[c]" clicks the key showing c; "{Name}" presses a physical key ({Shift} down,
+    // {/Shift} up, {Left}, {Up}, {Right}, {Down}, {Home}, {End}, {Delete}, {Escape}, {Tab},
+    // {Enter}, {Backspace}, {Copy}, {Paste}, {Ctrl+A}, {Ctrl+J}, {Ctrl+M}, {Ctrl+Z},
+    // {Keypad Enter}); anything else is typed on the physical keyboard.
     void Do(const QStringList& steps) {
         for (const QString& step : steps) {
             if (step.size() > 2 && step.startsWith(u'[') && step.endsWith(u']')) {
@@ -114,7 +114,15 @@ protected:
             } else if (step.startsWith(u'{') && step.endsWith(u'}')) {
                 Press(step.mid(1, step.size() - 2));
             } else {
-                QTest::keyClicks(Form.get(), step);
+                for (const QChar ch : step) {
+                    // QTest knows the keys of ASCII only; the others come as a layout of the
+                    // user's would give them, with a key code of none.
+                    if (ch.unicode() < 0x80)
+                        QTest::keyClick(Form.get(), ch.toLatin1());
+                    else
+                        QTest::sendKeyEvent(QTest::Click, Form.get(), Qt::Key_unknown, QString(ch),
+                                            Qt::NoModifier);
+                }
             }
         }
     }
@@ -133,6 +141,16 @@ protected:
             QTest::keyClick(form, Qt::Key_Up);
         else if (name == QStringLiteral("Down"))
             QTest::keyClick(form, Qt::Key_Down);
+        else if (name == QStringLiteral("Home"))
+            QTest::keyClick(form, Qt::Key_Home);
+        else if (name == QStringLiteral("End"))
+            QTest::keyClick(form, Qt::Key_End);
+        else if (name == QStringLiteral("Delete"))
+            QTest::keyClick(form, Qt::Key_Delete);
+        else if (name == QStringLiteral("Escape"))
+            QTest::keyClick(form, Qt::Key_Escape);
+        else if (name == QStringLiteral("Tab"))
+            QTest::keyClick(form, Qt::Key_Tab);
         else if (name == QStringLiteral("Enter"))
             QTest::keyClick(form, Qt::Key_Return);
         else if (name == QStringLiteral("Backspace"))
@@ -142,6 +160,12 @@ protected:
         else if (name == QStringLiteral("Paste"))
             QTest::keyClick(form, Qt::Key_V, Qt::ControlModifier);
         // The X server gives these control keys their control characters as text.
+        else if (name == QStringLiteral("Ctrl+A"))
+            QTest::sendKeyEvent(QTest::Click, form, Qt::Key_A, QStringLiteral("\x01"),
+                                Qt::ControlModifier);
+        else if (name == QStringLiteral("Ctrl+Z"))
+            QTest::sendKeyEvent(QTest::Click, form, Qt::Key_Z, QStringLiteral("\x1a"),
+                                Qt::ControlModifier);
         else if (name == QStringLiteral("Ctrl+J"))
             QTest::sendKeyEvent(QTest::Click, form, Qt::Key_J, QStringLiteral("\n"),
                                 Qt::ControlModifier);
@@ -205,7 +229,16 @@ TEST_F(CalcFormTest, ClicksAndPhysicalKeysReachTheMachine) {
         {"on-screen keys", {"[1]", "[+]", "[2]", "[enter]"}, "1+2", "3"},
         {"the keypad's enter", {"6*7", "{Keypad Enter}"}, "6*7", "42"},
         {"ctrl+m is enter", {"2+2", "{Ctrl+M}"}, "2+2", "4"},
-        {"a line break is kept as a star", {"1", "{Ctrl+J}", "2"}, "1*2", ""},
+        {"a line break is shown as the mark", {"1", "{Ctrl+J}", "2"}, "1?2", ""},
+        {"keys without a meaning put nothing",
+         {"1", "{Escape}", "{Tab}", "{Ctrl+A}", "{Ctrl+Z}", "2"},
+         "12",
+         ""},
+        {"delete, home and end",
+         {"12345", "{Home}", "{Delete}", "{End}", "{Left}", "{Delete}", "6"},
+         "2346",
+         ""},
+        {"letters without a glyph", {u"\u00E9\u20AC"_qs}, "??", ""},
         {"letters are capitals", {"abc"}, "ABC", ""},
         {"backspace", {"123", "[bs]", "{Backspace}"}, "1", ""},
         {"shift held gives the shifted key", {"{Shift}", "[&]", "{/Shift}", "[7]"}, "&7", ""},
