@@ -4,6 +4,7 @@
 #include "frontend/core/display_text.h"
 #include "frontend/core/key_layout.h"
 #include "frontend/core/saved_state.h"
+#include "frontend/core/undo_step.h"
 
 #include <QChar>
 #include <QString>
@@ -91,6 +92,21 @@ public:
     // true; else returns false, and OFF ends the program.
     bool BreakRun();
 
+    // --- One step back ---
+
+    // What Undo would take back, as a menu names it ("Undo reset"), or nothing when there is
+    // nothing to undo. One step is kept: the last reset, clear of a macro's text in DEF mode,
+    // deletion of a macro by leaving DEF mode with its text blank, or import. It can be taken
+    // back while what it left is unchanged: a calculation that changes a variable, an edit of
+    // the cleared macro or any change of the macros ends it, and so does the end of the
+    // program.
+    QString UndoName() const;
+    // Ctrl+Z: brings back what the step threw away. False, changing nothing, when UndoName()
+    // is empty or a macro runs.
+    bool Undo();
+    // The configuration dialog's OK after an import: the macros become these.
+    void ImportMacros(const RMacroList& macros);
+
     // --- Calculation and macros ---
 
     // Calculates the display's first line, or compiles the macro it names and has the shell
@@ -144,6 +160,14 @@ private:
     void ResetStoredData();
     void ClearLine();
 
+    // Stores the display's lines into macros as StoreEditedMacro does; false when there is
+    // no named macro to store, and true with deleted set when the text was blank.
+    bool StoreEditInto(RMacroList& macros, bool& deleted) const;
+    void KeepUndoStep(RUndoStep step);
+    bool CanUndo() const;
+    // In DEF mode with a macro named: the display holds that macro's text.
+    bool EditsAMacro() const { return Display.DefMode != 0 && !Display.StatusText.isEmpty(); }
+
     double PiValue = ::PiValue;
     RCalcShell& Shell;
     RDisplayText Display;
@@ -151,4 +175,5 @@ private:
     bool ShiftOn = false;
     // Set just before a macro's run starts and cleared when its end is handled.
     bool Busy = false;
+    std::optional<RUndoStep> LastStep;
 };

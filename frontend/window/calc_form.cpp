@@ -216,6 +216,10 @@ void TCalcForm::keyPressEvent(QKeyEvent* event) {
         Machine.PasteShortcut();
         return;
     }
+    if (event->matches(QKeySequence::Undo)) {
+        Machine.Undo();
+        return;
+    }
     if (!event->isAutoRepeat() || event->key() != Qt::Key_Shift)
         FormKeyDown(event->key());
     // Enter on the keypad and Return both end a line; Qt gives the keypad's as "\r" too.
@@ -241,6 +245,16 @@ QMenu* TCalcForm::WindowMenu() {
         return Menu;
     Menu = new QMenu(this);
     Menu->setAccessibleName(windowTitle());
+    QAction* undo = Menu->addAction(QString(), this, [this] { Machine.Undo(); });
+    const auto nameUndo = [this, undo] {
+        const QString name = Machine.UndoName();
+        undo->setText((name.isEmpty() ? QStringLiteral("&Undo") : u'&' + name) +
+                      QStringLiteral("\tCtrl+Z"));
+        undo->setEnabled(!name.isEmpty());
+    };
+    nameUndo();
+    connect(Menu, &QMenu::aboutToShow, undo, nameUndo);
+    Menu->addSeparator();
     // Each entry clicks its button, so it does exactly what the button does and rests when the
     // button rests (during a run, say).
     const auto addButton = [this](const QString& text, const char* name) {

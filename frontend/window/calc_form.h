@@ -110,6 +110,8 @@ public:
     // --- What the dialogs reach of the window ---
     REquationEval& EquationEval() override { return *Machine.Evaluator; }
     RMacroList& MacroStore() override { return Machine.State.Macros; }
+    // An import can be undone.
+    void ReplaceMacroStore(const RMacroList& macros) override { Machine.ImportMacros(macros); }
     void SetMacrosModified() override { Machine.MacrosModified = true; }
     QString GetFormatString() const override { return Machine.State.Config.FormatString; }
     void SetFormatString(const QString& format) override {
@@ -124,7 +126,8 @@ public:
     int ProgramVersionNumber() const override;
 
     // The window's buttons and the About box as a menu, for those who work without a mouse:
-    // the Menu key, Shift+F10 and the right button open it. Made at its first use.
+    // the Menu key, Shift+F10 and the right button open it. Its first entry undoes the last
+    // reset, clear of a macro or import, as Ctrl+Z does, and names it. Made at its first use.
     QMenu* WindowMenu();
 
 signals:

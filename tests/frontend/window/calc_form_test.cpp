@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QPushButton>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -474,6 +475,60 @@ TEST_F(CalcFormTest, ShutdownWhileAMacroRunsStopsItFirst) {
     EXPECT_EQ(ReadLines(Folder + "MACRO.DAT").first(), "\\$LOOP");
 }
 
+// Ctrl+Z and the first entry of the window's menu take back the last reset, clear of a macro
+// or import, and the entry names what it takes back.
+TEST_F(CalcFormTest, CtrlZAndTheMenuUndoTheLastStep) {
+    RTestForm& form = Start();
+    QMenu* menu = form.WindowMenu();
+    QAction* undo = menu->actions().first();
+    const auto shown = [menu, undo] {
+        emit menu->aboutToShow();
+        return (undo->isEnabled() ? QStringLiteral("on ") : QStringLiteral("off ")) + undo->text();
+    };
+    EXPECT_EQ(shown(), "off &Undo\tCtrl+Z");
+
+    Do({"X=5", "{Enter}"});
+    DefineMacro("$A", {"A=1"});
+    DefineMacro("$B", {"B=2"});
+    Do({"[shift]", "[reset]"});
+    EXPECT_TRUE(form.Machine.State.Macros.isEmpty());
+    EXPECT_EQ(shown(), "on &Undo reset\tCtrl+Z");
+    QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(form.Machine.State.Macros.size(), 2);
+    EXPECT_EQ(form.Machine.State.Macros.at(1), RMacro({"$B", {"B=2"}}));
+    Do({"X", "{Enter}"});
+    EXPECT_EQ(AnswerRow(), "5");
+    EXPECT_EQ(shown(), "off &Undo\tCtrl+Z");
+
+    // In DEF mode, from the menu.
+    Do({"[DEF]", "$A", "{Enter}", "{End}", "+1", "[clear]"});
+    EXPECT_EQ(Row(0), "");
+    EXPECT_EQ(shown(), "on &Undo clear $A\tCtrl+Z");
+    undo->trigger();
+    EXPECT_EQ(Row(0), "A=1+1");
+    EXPECT_EQ(form.Machine.Text().CursorColumn, 5);
+    Do({"[DEF]"});
+
+    // An import through the configuration dialog.
+    const QString file = Home.filePath("import.txt");
+    WriteLines(file, {"\\$B", "B=20", "\\END", "\\$C", "C=3", "\\END"});
+    QTimer::singleShot(0, &form, [&form, file] {
+        form.Form2->ImportMacroFile(file);
+        form.Form2->Button1->click();
+    });
+    form.KeyNamed("SpeedButton81")->click();
+    ASSERT_EQ(form.Machine.State.Macros.size(), 3);
+    EXPECT_EQ(shown(), "on &Undo import\tCtrl+Z");
+    QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(form.Machine.State.Macros, RMacroList({{"$A", {"A=1+1"}}, {"$B", {"B=2"}}}));
+
+    // The data that came back is what OFF saves.
+    form.KeyNamed("SpeedButton70")->click();
+    EXPECT_EQ(ReadLines(Folder + "MACRO.DAT"),
+              QStringList({"\\$A", "A=1+1", "\\END", "\\$B", "B=2", "\\END"}));
+    EXPECT_TRUE(ReadLines(Folder + "SNAPSHOT.DAT").contains("X,5"));
+}
+
 // --- The window ---
 
 TEST_F(CalcFormTest, WindowShapeKeysAndNames) {
@@ -772,8 +827,8 @@ TEST_F(CalcFormTest, WindowButtonsAreReachableFromTheKeyboard) {
     QStringList texts;
     for (const QAction* action : menu->actions())
         texts.append(action->text());
-    EXPECT_EQ(texts, QStringList({"&Error detail", "&Configuration", "&Arrays", "User &Manual\tF1",
-                                  "A&bout", "", "&Hide", "O&ff"}));
+    EXPECT_EQ(texts, QStringList({"&Undo\tCtrl+Z", "", "&Error detail", "&Configuration", "&Arrays",
+                                  "User &Manual\tF1", "A&bout", "", "&Hide", "O&ff"}));
 
     const auto enabled = [menu](const QString& text) {
         emit menu->aboutToShow();
