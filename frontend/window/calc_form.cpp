@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -403,6 +404,22 @@ int TCalcForm::ProgramVersionNumber() const {
 }
 
 bool TCalcForm::Shutdown() {
+    if (!SaveForShutdown())
+        return false;
+    close();
+    return true;
+}
+
+void TCalcForm::closeEvent(QCloseEvent* event) {
+    // Shutdown's own close finds the state saved; any other close request saves it first, and
+    // a save that fails keeps the window open, as OFF's does.
+    if (SaveForShutdown())
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool TCalcForm::SaveForShutdown() {
     if (ShutdownDone)
         return true;
     if (SaveErrorShown)
@@ -424,7 +441,6 @@ bool TCalcForm::Shutdown() {
         return false;
     }
     ShutdownDone = true;
-    close();
     return true;
 }
 

@@ -77,7 +77,8 @@ public:
 
     // Saves everything and closes the window. Returns false, with the window still open, when
     // a data file cannot be written; the user has then seen the error. A running macro is
-    // stopped first and waited for.
+    // stopped first and waited for. A close request of the window system (Alt+F4, the close
+    // button of a window manager, the task bar's Close) shuts down the same way.
     bool Shutdown();
 
     // The key or window button of that name ("SpeedButton40"), or null.
@@ -142,6 +143,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
     // The platform's boxes, replaceable so that tests see what the user would be shown.
@@ -166,6 +168,8 @@ private:
     RCalcKey* OwnKey(const char* name) const;
 
     void ShowWindowMenu(const QPoint& globalPosition);
+    // Shutdown's saving; true once the state is saved, at this call or an earlier one.
+    bool SaveForShutdown();
 
     bool OfferedFaceFits(qreal ratio) const;
     void SetFaceShowsKeys(bool shows);

@@ -27,12 +27,14 @@
 #include <QFile>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
@@ -473,6 +475,79 @@ TEST_F(CalcFormTest, ShutdownWhileAMacroRunsStopsItFirst) {
     EXPECT_FALSE(form.Machine.Evaluator->IsRunning());
     EXPECT_TRUE(QFile::exists(Folder + "SNAPSHOT.DAT"));
     EXPECT_EQ(ReadLines(Folder + "MACRO.DAT").first(), "\\$LOOP");
+}
+
+// A close request of the window system ends the calculator as OFF does: a running macro is
+// stopped, everything is saved, and the end is logged once, whichever way comes first.
+TEST_F(CalcFormTest, ACloseRequestSavesAsOffDoes) {
+    struct CloseCase {
+        const char* Name;
+        std::function<bool(RTestForm&)> Close;
+    };
+    const CloseCase cases[] = {
+        {"the window manager's close",
+         [](RTestForm& form) { return form.windowHandle()->close(); }},
+        {"the widget's close", [](RTestForm& form) { return form.close(); }},
+        {"OFF, then a close request",
+         [](RTestForm& form) {
+             form.KeyNamed("SpeedButton70")->click();
+             return form.close() && form.isHidden();
+         }},
+        {"the end of the session, then a close request",
+         [](RTestForm& form) {
+             RSessionEndNotifier sessionEnd;
+             QObject::connect(&sessionEnd, &RSessionEndNotifier::SessionEnding, &form,
+                              [&form] { form.Shutdown(); });
+             QSignalSpy ending(&sessionEnd, &RSessionEndNotifier::SessionEnding);
+             ::raise(SIGTERM);
+             return ending.wait(5000) && form.isHidden() && form.close();
+         }},
+    };
+    for (const CloseCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDir(Folder).removeRecursively();
+        RTestForm& form = Start();
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        Do({"X=3", "{Enter}"});
+        DefineMacro("$M", {"X*2"});
+        EXPECT_TRUE(c.Close(form));
+        EXPECT_TRUE(form.isHidden());
+        EXPECT_TRUE(ReadLines(Folder + "SNAPSHOT.DAT").contains("X,3"));
+        EXPECT_EQ(ReadLines(Folder + "MACRO.DAT"), QStringList({"\\$M", "X*2", "\\END"}));
+        const QStringList log = ReadLines(Folder + "ZT.LOG");
+        EXPECT_EQ(log.filter(QRegularExpression(" End$")).size(), 1)
+            << log.join('\n').toStdString();
+        EXPECT_TRUE(form.ErrorBoxes.isEmpty());
+    }
+}
+
+TEST_F(CalcFormTest, ACloseRequestThatCannotSaveKeepsTheWindowOpen) {
+    RTestForm& form = Start();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QDir().mkpath(Folder + "SNAPSHOT.DAT"));
+    EXPECT_FALSE(form.windowHandle()->close());
+    EXPECT_TRUE(form.isVisible());
+    ASSERT_EQ(form.ErrorBoxes.size(), 1);
+    EXPECT_TRUE(form.ErrorBoxes.at(0).contains("SNAPSHOT.DAT"));
+    EXPECT_FALSE(ReadLines(Folder + "ZT.LOG").last().endsWith(" End"));
+    ASSERT_TRUE(QDir(Folder + "SNAPSHOT.DAT").removeRecursively());
+    EXPECT_TRUE(form.close());
+    EXPECT_TRUE(QFile::exists(Folder + "SNAPSHOT.DAT"));
+    EXPECT_TRUE(ReadLines(Folder + "ZT.LOG").last().endsWith(" End"));
+}
+
+TEST_F(CalcFormTest, ACloseRequestWhileAMacroRunsStopsItFirst) {
+    RTestForm& form = Start();
+    form.show();
+    DefineMacro("$LOOP", {"I=0", "%WHILE:1", "I=I+1", "%WEND"});
+    Do({"$LOOP", "{Enter}"});
+    ASSERT_TRUE(form.IsBusy());
+    EXPECT_TRUE(form.close());
+    EXPECT_FALSE(form.Machine.Evaluator->IsRunning());
+    EXPECT_EQ(ReadLines(Folder + "MACRO.DAT").first(), "\\$LOOP");
+    EXPECT_TRUE(ReadLines(Folder + "ZT.LOG").last().endsWith(" End"));
 }
 
 // Ctrl+Z and the first entry of the window's menu take back the last reset, clear of a macro
