@@ -236,6 +236,30 @@ TEST(DisplayText, ToDisplayTextMapsLookAlikesAndMarksTheRest) {
     }
 }
 
+// Whatever the clipboard holds, broken UTF-16 included: the display gets only characters it
+// can draw, and the text read back maps to itself.
+TEST(DisplayText, ToDisplayTextOfAnyTextShowsOnlyGlyphs) {
+    std::mt19937 random(20261215);
+    // Mostly the ranges the table deals with, some of anything.
+    const char16_t ranges[][2] = {{0x00, 0x7F},     {0x80, 0x2FF},    {0x300, 0x36F},
+                                  {0x2000, 0x206F}, {0x2200, 0x22FF}, {0xD800, 0xDFFF},
+                                  {0xFF00, 0xFFFF}, {0x0000, 0xFFFF}};
+    for (int round = 0; round < 2000; ++round) {
+        QString text;
+        const int length = static_cast<int>(random() % 12);
+        for (int i = 0; i < length; ++i) {
+            const auto& range = ranges[random() % std::size(ranges)];
+            text.append(
+                QChar(static_cast<char16_t>(range[0] + random() % (range[1] - range[0] + 1))));
+        }
+        const QString shown = RDisplayText::ToDisplayText(text);
+        for (const QChar ch : shown)
+            ASSERT_GE(RDisplayText::GlyphIndex(ch), 0) << "U+" << std::hex << int(ch.unicode());
+        ASSERT_EQ(RDisplayText::ToDisplayText(shown), shown);
+        ASSERT_LE(shown.size(), 2 * text.size());
+    }
+}
+
 TEST(DisplayText, EditSequencesGiveTextCursorScrollAndCells) {
     const QString thirty = Seq(0, 30);
     const QString longAnswer = Digits + Digits + Seq(0, 8);
