@@ -195,7 +195,7 @@ void TForm2::Button1Click() {
     Host.SetFormatString(RadioButton1->isChecked() ? QString() : TrimBlanks(Edit1->text()));
     Host.SetDeleteLogAtStart(CheckBox1->isChecked() ? 1 : 0);
     if (!Memo1->isHidden()) {
-        Host.MacroStore() = WorkingMacros;
+        Host.ReplaceMacroStore(WorkingMacros);
     }
     Host.SetMacrosModified();
     accept();

@@ -17,8 +17,10 @@ public:
     // The evaluator: TForm6 lists and replaces its arrays, TForm3 shows its Messages.
     virtual REquationEval& EquationEval() = 0;
 
-    // The macro store: TForm2 copies it when shown and, after an import, replaces it on OK.
+    // The macro store: TForm2 copies it when shown and, after an import, replaces it on OK
+    // through ReplaceMacroStore, which a host may keep a way back from.
     virtual RMacroList& MacroStore() = 0;
+    virtual void ReplaceMacroStore(const RMacroList& macros) { MacroStore() = macros; }
     // TForm2's OK: MACRO.DAT is to be written at shutdown.
     virtual void SetMacrosModified() = 0;
 

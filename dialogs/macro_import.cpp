@@ -49,7 +49,7 @@ bool ReadMacroImportFile(const QString& path, RMacroList& blocks, QString& probl
     }
 
     // Read as UTF-8: a byte that is not (a file saved as Latin-1, say) decodes to U+FFFD, which
-    // the display's filter stores as "*" like any other character without a glyph.
+    // the display's filter stores as its mark like any other character without a glyph.
     QStringList lines = SplitTextLines(bytes);
     for (QString& line : lines) {
         line = RDisplayText::ToDisplayText(line);

@@ -236,6 +236,9 @@ public:
     int GetVariable(int position, QString& name, double& value) const;
     // Sets the value to 0.0. 0, or -1 when position is outside the list.
     int ClearVariable(int position);
+    // Gives the variable at position a value: what ClearVariable took, brought back. 0, or -1
+    // when position is outside the list.
+    int SetVariable(int position, double value);
     // 0 created, 1 exists already (nothing changed), 2 size below 1. A null values creates
     // the array filled with zeros.
     int DefineArray(const QString& name, int size, const double* values);

@@ -1,5 +1,6 @@
 // zt9-calc: the calculator's enter key on the command line. Each line is calculated exactly as
-// the window calculates it outside DEF mode, and the text its answer row would show is printed.
+// the window calculates it outside DEF mode, as pasted there, and the text its answer row would
+// show is printed.
 
 #include "engine/calc_thread.h"
 #include "engine/disassembler.h"
@@ -9,6 +10,7 @@
 #include "frontend/core/calculation_run.h"
 #include "frontend/core/data_folder.h"
 #include "frontend/core/data_folder_lock.h"
+#include "frontend/core/display_text.h"
 #include "frontend/core/saved_state.h"
 #include "frontend/core/snapshot_file.h"
 #include "frontend/core/text_file.h"
@@ -191,9 +193,12 @@ public:
             Run.FormatString = *Opts.Format;
     }
 
+    // The line as the window's display would hold it, had it been pasted there, so that both
+    // give one answer: capitals, look-alikes of the display's characters as those, and a
+    // character it has no glyph for as its mark.
     void Calculate(const QString& line) {
         LineRunning = 1;
-        PrintLine(AnswerOf(line));
+        PrintLine(AnswerOf(RDisplayText::ToDisplayText(line)));
         LineRunning = 0;
         if (Opts.Explain) {
             for (const QString& instruction : DisassembleProgram(Evaluator))

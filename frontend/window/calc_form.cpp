@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -216,6 +217,10 @@ void TCalcForm::keyPressEvent(QKeyEvent* event) {
         Machine.PasteShortcut();
         return;
     }
+    if (event->matches(QKeySequence::Undo)) {
+        Machine.Undo();
+        return;
+    }
     if (!event->isAutoRepeat() || event->key() != Qt::Key_Shift)
         FormKeyDown(event->key());
     // Enter on the keypad and Return both end a line; Qt gives the keypad's as "\r" too.
@@ -241,6 +246,16 @@ QMenu* TCalcForm::WindowMenu() {
         return Menu;
     Menu = new QMenu(this);
     Menu->setAccessibleName(windowTitle());
+    QAction* undo = Menu->addAction(QString(), this, [this] { Machine.Undo(); });
+    const auto nameUndo = [this, undo] {
+        const QString name = Machine.UndoName();
+        undo->setText((name.isEmpty() ? QStringLiteral("&Undo") : u'&' + name) +
+                      QStringLiteral("\tCtrl+Z"));
+        undo->setEnabled(!name.isEmpty());
+    };
+    nameUndo();
+    connect(Menu, &QMenu::aboutToShow, undo, nameUndo);
+    Menu->addSeparator();
     // Each entry clicks its button, so it does exactly what the button does and rests when the
     // button rests (during a run, say).
     const auto addButton = [this](const QString& text, const char* name) {
@@ -389,6 +404,22 @@ int TCalcForm::ProgramVersionNumber() const {
 }
 
 bool TCalcForm::Shutdown() {
+    if (!SaveForShutdown())
+        return false;
+    close();
+    return true;
+}
+
+void TCalcForm::closeEvent(QCloseEvent* event) {
+    // Shutdown's own close finds the state saved; any other close request saves it first, and
+    // a save that fails keeps the window open, as OFF's does.
+    if (SaveForShutdown())
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool TCalcForm::SaveForShutdown() {
     if (ShutdownDone)
         return true;
     if (SaveErrorShown)
@@ -410,7 +441,6 @@ bool TCalcForm::Shutdown() {
         return false;
     }
     ShutdownDone = true;
-    close();
     return true;
 }
 

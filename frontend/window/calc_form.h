@@ -77,7 +77,8 @@ public:
 
     // Saves everything and closes the window. Returns false, with the window still open, when
     // a data file cannot be written; the user has then seen the error. A running macro is
-    // stopped first and waited for.
+    // stopped first and waited for. A close request of the window system (Alt+F4, the close
+    // button of a window manager, the task bar's Close) shuts down the same way.
     bool Shutdown();
 
     // The key or window button of that name ("SpeedButton40"), or null.
@@ -110,6 +111,8 @@ public:
     // --- What the dialogs reach of the window ---
     REquationEval& EquationEval() override { return *Machine.Evaluator; }
     RMacroList& MacroStore() override { return Machine.State.Macros; }
+    // An import can be undone.
+    void ReplaceMacroStore(const RMacroList& macros) override { Machine.ImportMacros(macros); }
     void SetMacrosModified() override { Machine.MacrosModified = true; }
     QString GetFormatString() const override { return Machine.State.Config.FormatString; }
     void SetFormatString(const QString& format) override {
@@ -124,7 +127,8 @@ public:
     int ProgramVersionNumber() const override;
 
     // The window's buttons and the About box as a menu, for those who work without a mouse:
-    // the Menu key, Shift+F10 and the right button open it. Made at its first use.
+    // the Menu key, Shift+F10 and the right button open it. Its first entry undoes the last
+    // reset, clear of a macro or import, as Ctrl+Z does, and names it. Made at its first use.
     QMenu* WindowMenu();
 
 signals:
@@ -139,6 +143,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
     // The platform's boxes, replaceable so that tests see what the user would be shown.
@@ -163,6 +168,8 @@ private:
     RCalcKey* OwnKey(const char* name) const;
 
     void ShowWindowMenu(const QPoint& globalPosition);
+    // Shutdown's saving; true once the state is saved, at this call or an earlier one.
+    bool SaveForShutdown();
 
     bool OfferedFaceFits(qreal ratio) const;
     void SetFaceShowsKeys(bool shows);

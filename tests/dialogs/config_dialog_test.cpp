@@ -202,14 +202,20 @@ TEST_F(ConfigDialogTest, ImportMergesByExactNameKeepingOrder) {
 
 TEST_F(ConfigDialogTest, ImportFiltersEveryLineThroughTheDisplayCharacters) {
     Form.FormShow();
+    // Copied from a document: a minus sign, a multiplication sign, a tab, a no-break space and
+    // curly quotes, each as what it looks like; an accented letter, which the display cannot
+    // show, as the mark that the compiler refuses.
     Form.ImportMacroFile(WriteFile("filter.txt", "\xEF\xBB\xBF\\$a b\n"
-                                                 "x\t= caf\xC3\xA9 \n"
+                                                 "d = a \xE2\x88\x92 b\xC3\x97"
+                                                 "2\n"
+                                                 "x\t= caf\xC3\xA9\xC2\xA0\xE2\x80\x9C\n"
                                                  "\n"
                                                  "\\End\n"
                                                  "\\$EMPTY\n\\END\n"
                                                  "\\$TAIL\rr=1\rs=2"));
     const RMacroList expected = {
-        {QStringLiteral("$A B"), {QStringLiteral("X*= CAF* "), QString()}},
+        {QStringLiteral("$A B"),
+         {QStringLiteral("D = A - B*2"), QStringLiteral("X = CAF? \""), QString()}},
         {QStringLiteral("$EMPTY"), {}},
         // A block that the end of the file cuts short keeps the lines read.
         {QStringLiteral("$TAIL"), {QStringLiteral("R=1"), QStringLiteral("S=2")}},
@@ -218,19 +224,19 @@ TEST_F(ConfigDialogTest, ImportFiltersEveryLineThroughTheDisplayCharacters) {
     EXPECT_EQ(MemoLines(), (QStringList{"$A B inserted", "$EMPTY inserted", "$TAIL inserted"}));
 }
 
-TEST_F(ConfigDialogTest, ImportReadsBytesThatAreNotUtf8AsStars) {
+TEST_F(ConfigDialogTest, ImportReadsBytesThatAreNotUtf8AsMarks) {
     Form.FormShow();
     RMessageBoxAnswerer answerer;
-    // Latin-1, as many editors save: one "*" for each accented letter.
+    // Latin-1, as many editors save: one mark for each accented letter.
     Form.ImportMacroFile(WriteFile("latin1.txt", "\\$CAF\xE9\n\xE9t\xE9=1\r\n\\END\n"
                                                  "\\$CUT\n\xC3"));
     EXPECT_TRUE(answerer.Texts.isEmpty());
     const RMacroList expected = {
-        {QStringLiteral("$CAF*"), {QStringLiteral("*T*=1")}},
-        {QStringLiteral("$CUT"), {QStringLiteral("*")}}, // a sequence the file's end cuts short
+        {QStringLiteral("$CAF?"), {QStringLiteral("?T?=1")}},
+        {QStringLiteral("$CUT"), {QStringLiteral("?")}}, // a sequence the file's end cuts short
     };
     EXPECT_EQ(Form.WorkingMacros, expected);
-    EXPECT_EQ(MemoLines(), (QStringList{"$CAF* inserted", "$CUT inserted"}));
+    EXPECT_EQ(MemoLines(), (QStringList{"$CAF? inserted", "$CUT inserted"}));
 }
 
 TEST_F(ConfigDialogTest, ImportWithoutBlocksShowsTheEmptyListAndOkRewritesTheSameMacros) {

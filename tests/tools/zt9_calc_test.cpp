@@ -238,6 +238,25 @@ TEST_F(Zt9CalcTest, LinesGiveTheAnswerRowAndCarryState) {
         EXPECT_EQ(result.Output[i].toStdString(), rows[i].Shown) << "line: " << rows[i].Line;
 }
 
+// A line is calculated as the window's display would hold it, pasted there: look-alikes of
+// its characters mean what they look like, a character it cannot show is its mark and refused,
+// letters are capitals, so that a macro is called by the name the window gives it.
+TEST_F(Zt9CalcTest, LinesAreReadAsTheWindowShowsThem) {
+    WriteFile(Data.filePath(QStringLiteral("MACRO.DAT")), "\\$AREA\r\nA=R*R\r\n\\END\r\n");
+    const QStringList lines = {
+        u"5\u22123"_qs,           // a minus sign
+        u"8\u00F72"_qs,           // a division sign
+        u"\uFF12\u00D7\uFF13"_qs, // full-width digits and a multiplication sign
+        u"r=1\u00A0000"_qs,       // a no-break space between the thousands
+        QStringLiteral("$area"),  // the window's $AREA
+        u"caf\u00E9=1"_qs,        // a letter the display cannot show
+    };
+    const RunResult result = RunCalc(WithData(QStringList({"--messages", "--"}) + lines));
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(result.Output, QStringList({"2", "4", "6", "1000", "1000000", "ERROR 12", "| CAF?=1",
+                                          "| (E) Illegal equation (code:12)"}));
+}
+
 TEST_F(Zt9CalcTest, ArgumentsFormatAndMessages) {
     const RunResult result = RunCalc(
         WithData({QStringLiteral("--format"), QStringLiteral("%g"), QStringLiteral("--messages"),

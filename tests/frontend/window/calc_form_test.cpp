@@ -27,12 +27,15 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
@@ -102,10 +105,10 @@ protected:
         return nullptr;
     }
 
-    // Steps: "[c]" clicks the key showing c; "{Name}" presses a physical key that gives no
-    // character ({Shift} down, {/Shift} up, {Left}, {Up}, {Right}, {Down}, {Enter},
-    // {Backspace}, {Copy}, {Paste}, {Ctrl+J}, {Ctrl+M}, {Keypad Enter}); anything else is typed on
-    // the physical keyboard.
+    // Steps: "[c]" clicks the key showing c; "{Name}" presses a physical key ({Shift} down,
+    // {/Shift} up, {Left}, {Up}, {Right}, {Down}, {Home}, {End}, {Delete}, {Escape}, {Tab},
+    // {Enter}, {Backspace}, {Copy}, {Paste}, {Ctrl+A}, {Ctrl+J}, {Ctrl+M}, {Ctrl+Z},
+    // {Keypad Enter}); anything else is typed on the physical keyboard.
     void Do(const QStringList& steps) {
         for (const QString& step : steps) {
             if (step.size() > 2 && step.startsWith(u'[') && step.endsWith(u']')) {
@@ -115,7 +118,15 @@ protected:
             } else if (step.startsWith(u'{') && step.endsWith(u'}')) {
                 Press(step.mid(1, step.size() - 2));
             } else {
-                QTest::keyClicks(Form.get(), step);
+                for (const QChar ch : step) {
+                    // QTest knows the keys of ASCII only; the others come as a layout of the
+                    // user's would give them, with a key code of none.
+                    if (ch.unicode() < 0x80)
+                        QTest::keyClick(Form.get(), ch.toLatin1());
+                    else
+                        QTest::sendKeyEvent(QTest::Click, Form.get(), Qt::Key_unknown, QString(ch),
+                                            Qt::NoModifier);
+                }
             }
         }
     }
@@ -134,6 +145,16 @@ protected:
             QTest::keyClick(form, Qt::Key_Up);
         else if (name == QStringLiteral("Down"))
             QTest::keyClick(form, Qt::Key_Down);
+        else if (name == QStringLiteral("Home"))
+            QTest::keyClick(form, Qt::Key_Home);
+        else if (name == QStringLiteral("End"))
+            QTest::keyClick(form, Qt::Key_End);
+        else if (name == QStringLiteral("Delete"))
+            QTest::keyClick(form, Qt::Key_Delete);
+        else if (name == QStringLiteral("Escape"))
+            QTest::keyClick(form, Qt::Key_Escape);
+        else if (name == QStringLiteral("Tab"))
+            QTest::keyClick(form, Qt::Key_Tab);
         else if (name == QStringLiteral("Enter"))
             QTest::keyClick(form, Qt::Key_Return);
         else if (name == QStringLiteral("Backspace"))
@@ -143,6 +164,12 @@ protected:
         else if (name == QStringLiteral("Paste"))
             QTest::keyClick(form, Qt::Key_V, Qt::ControlModifier);
         // The X server gives these control keys their control characters as text.
+        else if (name == QStringLiteral("Ctrl+A"))
+            QTest::sendKeyEvent(QTest::Click, form, Qt::Key_A, QStringLiteral("\x01"),
+                                Qt::ControlModifier);
+        else if (name == QStringLiteral("Ctrl+Z"))
+            QTest::sendKeyEvent(QTest::Click, form, Qt::Key_Z, QStringLiteral("\x1a"),
+                                Qt::ControlModifier);
         else if (name == QStringLiteral("Ctrl+J"))
             QTest::sendKeyEvent(QTest::Click, form, Qt::Key_J, QStringLiteral("\n"),
                                 Qt::ControlModifier);
@@ -206,7 +233,16 @@ TEST_F(CalcFormTest, ClicksAndPhysicalKeysReachTheMachine) {
         {"on-screen keys", {"[1]", "[+]", "[2]", "[enter]"}, "1+2", "3"},
         {"the keypad's enter", {"6*7", "{Keypad Enter}"}, "6*7", "42"},
         {"ctrl+m is enter", {"2+2", "{Ctrl+M}"}, "2+2", "4"},
-        {"a line break is kept as a star", {"1", "{Ctrl+J}", "2"}, "1*2", ""},
+        {"a line break is shown as the mark", {"1", "{Ctrl+J}", "2"}, "1?2", ""},
+        {"keys without a meaning put nothing",
+         {"1", "{Escape}", "{Tab}", "{Ctrl+A}", "{Ctrl+Z}", "2"},
+         "12",
+         ""},
+        {"delete, home and end",
+         {"12345", "{Home}", "{Delete}", "{End}", "{Left}", "{Delete}", "6"},
+         "2346",
+         ""},
+        {"letters without a glyph", {u"\u00E9\u20AC"_qs}, "??", ""},
         {"letters are capitals", {"abc"}, "ABC", ""},
         {"backspace", {"123", "[bs]", "{Backspace}"}, "1", ""},
         {"shift held gives the shifted key", {"{Shift}", "[&]", "{/Shift}", "[7]"}, "&7", ""},
@@ -462,6 +498,133 @@ TEST_F(CalcFormTest, ShutdownWhileAMacroRunsStopsItFirst) {
     EXPECT_FALSE(form.Machine.Evaluator->IsRunning());
     EXPECT_TRUE(QFile::exists(Folder + "SNAPSHOT.DAT"));
     EXPECT_EQ(ReadLines(Folder + "MACRO.DAT").first(), "\\$LOOP");
+}
+
+// A close request of the window system ends the calculator as OFF does: a running macro is
+// stopped, everything is saved, and the end is logged once, whichever way comes first.
+TEST_F(CalcFormTest, ACloseRequestSavesAsOffDoes) {
+    struct CloseCase {
+        const char* Name;
+        std::function<bool(RTestForm&)> Close;
+    };
+    const CloseCase cases[] = {
+        {"the window manager's close",
+         [](RTestForm& form) { return form.windowHandle()->close(); }},
+        {"the widget's close", [](RTestForm& form) { return form.close(); }},
+        {"OFF, then a close request",
+         [](RTestForm& form) {
+             form.KeyNamed("SpeedButton70")->click();
+             return form.close() && form.isHidden();
+         }},
+        {"the end of the session, then a close request",
+         [](RTestForm& form) {
+             RSessionEndNotifier sessionEnd;
+             QObject::connect(&sessionEnd, &RSessionEndNotifier::SessionEnding, &form,
+                              [&form] { form.Shutdown(); });
+             QSignalSpy ending(&sessionEnd, &RSessionEndNotifier::SessionEnding);
+             ::raise(SIGTERM);
+             return ending.wait(5000) && form.isHidden() && form.close();
+         }},
+    };
+    for (const CloseCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDir(Folder).removeRecursively();
+        RTestForm& form = Start();
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        Do({"X=3", "{Enter}"});
+        DefineMacro("$M", {"X*2"});
+        EXPECT_TRUE(c.Close(form));
+        EXPECT_TRUE(form.isHidden());
+        EXPECT_TRUE(ReadLines(Folder + "SNAPSHOT.DAT").contains("X,3"));
+        EXPECT_EQ(ReadLines(Folder + "MACRO.DAT"), QStringList({"\\$M", "X*2", "\\END"}));
+        const QStringList log = ReadLines(Folder + "ZT.LOG");
+        EXPECT_EQ(log.filter(QRegularExpression(" End$")).size(), 1)
+            << log.join('\n').toStdString();
+        EXPECT_TRUE(form.ErrorBoxes.isEmpty());
+    }
+}
+
+TEST_F(CalcFormTest, ACloseRequestThatCannotSaveKeepsTheWindowOpen) {
+    RTestForm& form = Start();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QDir().mkpath(Folder + "SNAPSHOT.DAT"));
+    EXPECT_FALSE(form.windowHandle()->close());
+    EXPECT_TRUE(form.isVisible());
+    ASSERT_EQ(form.ErrorBoxes.size(), 1);
+    EXPECT_TRUE(form.ErrorBoxes.at(0).contains("SNAPSHOT.DAT"));
+    EXPECT_FALSE(ReadLines(Folder + "ZT.LOG").last().endsWith(" End"));
+    ASSERT_TRUE(QDir(Folder + "SNAPSHOT.DAT").removeRecursively());
+    EXPECT_TRUE(form.close());
+    EXPECT_TRUE(QFile::exists(Folder + "SNAPSHOT.DAT"));
+    EXPECT_TRUE(ReadLines(Folder + "ZT.LOG").last().endsWith(" End"));
+}
+
+TEST_F(CalcFormTest, ACloseRequestWhileAMacroRunsStopsItFirst) {
+    RTestForm& form = Start();
+    form.show();
+    DefineMacro("$LOOP", {"I=0", "%WHILE:1", "I=I+1", "%WEND"});
+    Do({"$LOOP", "{Enter}"});
+    ASSERT_TRUE(form.IsBusy());
+    EXPECT_TRUE(form.close());
+    EXPECT_FALSE(form.Machine.Evaluator->IsRunning());
+    EXPECT_EQ(ReadLines(Folder + "MACRO.DAT").first(), "\\$LOOP");
+    EXPECT_TRUE(ReadLines(Folder + "ZT.LOG").last().endsWith(" End"));
+}
+
+// Ctrl+Z and the first entry of the window's menu take back the last reset, clear of a macro
+// or import, and the entry names what it takes back.
+TEST_F(CalcFormTest, CtrlZAndTheMenuUndoTheLastStep) {
+    RTestForm& form = Start();
+    QMenu* menu = form.WindowMenu();
+    QAction* undo = menu->actions().first();
+    const auto shown = [menu, undo] {
+        emit menu->aboutToShow();
+        return (undo->isEnabled() ? QStringLiteral("on ") : QStringLiteral("off ")) + undo->text();
+    };
+    EXPECT_EQ(shown(), "off &Undo\tCtrl+Z");
+
+    Do({"X=5", "{Enter}"});
+    DefineMacro("$A", {"A=1"});
+    DefineMacro("$B", {"B=2"});
+    Do({"[shift]", "[reset]"});
+    EXPECT_TRUE(form.Machine.State.Macros.isEmpty());
+    EXPECT_EQ(shown(), "on &Undo reset\tCtrl+Z");
+    QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(form.Machine.State.Macros.size(), 2);
+    EXPECT_EQ(form.Machine.State.Macros.at(1), RMacro({"$B", {"B=2"}}));
+    Do({"X", "{Enter}"});
+    EXPECT_EQ(AnswerRow(), "5");
+    EXPECT_EQ(shown(), "off &Undo\tCtrl+Z");
+
+    // In DEF mode, from the menu.
+    Do({"[DEF]", "$A", "{Enter}", "{End}", "+1", "[clear]"});
+    EXPECT_EQ(Row(0), "");
+    EXPECT_EQ(shown(), "on &Undo clear $A\tCtrl+Z");
+    undo->trigger();
+    EXPECT_EQ(Row(0), "A=1+1");
+    EXPECT_EQ(form.Machine.Text().CursorColumn, 5);
+    Do({"[DEF]"});
+
+    // An import through the configuration dialog.
+    const QString file = Home.filePath("import.txt");
+    WriteLines(file, {"\\$B", "B=20", "\\END", "\\$C", "C=3", "\\END"});
+    QTimer::singleShot(0, &form, [&form, file] {
+        form.Form2->ImportMacroFile(file);
+        form.Form2->Button1->click();
+    });
+    form.KeyNamed("SpeedButton81")->click();
+    ASSERT_EQ(form.Machine.State.Macros.size(), 3);
+    EXPECT_EQ(shown(), "on &Undo import\tCtrl+Z");
+    QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(form.Machine.State.Macros, RMacroList({{"$A", {"A=1+1"}}, {"$B", {"B=2"}}}));
+
+    // The data that came back is what OFF saves.
+    form.KeyNamed("SpeedButton70")->click();
+    EXPECT_EQ(ReadLines(Folder + "MACRO.DAT"),
+              QStringList({"\\$A", "A=1+1", "\\END", "\\$B", "B=2", "\\END"}));
+    EXPECT_TRUE(ReadLines(Folder + "SNAPSHOT.DAT").contains("X,5"));
 }
 
 // --- The window ---
@@ -763,8 +926,8 @@ TEST_F(CalcFormTest, WindowButtonsAreReachableFromTheKeyboard) {
     QStringList texts;
     for (const QAction* action : menu->actions())
         texts.append(action->text());
-    EXPECT_EQ(texts, QStringList({"&Error detail", "&Configuration", "&Arrays", "User &Manual\tF1",
-                                  "A&bout", "", "&Hide", "O&ff"}));
+    EXPECT_EQ(texts, QStringList({"&Undo\tCtrl+Z", "", "&Error detail", "&Configuration", "&Arrays",
+                                  "User &Manual\tF1", "A&bout", "", "&Hide", "O&ff"}));
 
     const auto enabled = [menu](const QString& text) {
         emit menu->aboutToShow();
