@@ -2,7 +2,6 @@
 
 #include "display/dot_font.h"
 #include "frontend/core/key_layout.h"
-#include "frontend/window/built_body_picture.h"
 
 #include <QLinearGradient>
 #include <QPainter>

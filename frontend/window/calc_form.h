@@ -3,7 +3,6 @@
 #include "dialogs/dialog_host.h"
 #include "engine/calc_thread.h"
 #include "frontend/core/calc_machine.h"
-#include "frontend/window/built_face.h"
 
 #include <QImage>
 #include <QPoint>
@@ -44,17 +43,6 @@ public:
     void FormKeyUp(int key);
     void FormKeyPress(QChar ch);
     void ApplyKeyCaptions();
-    // What the keys show, a line per key: its name, caption, and whether it is enabled and
-    // latched. Two windows whose keys look alike give the same text.
-    QString KeysLook() const;
-
-    // --- The first frame ---
-    // Lets the first frame show `face` instead of drawing the keys, when at that paint the
-    // screen has one device pixel per pixel and KeysLook() is the face's. That frame needs no
-    // font, and waits for none to be read; right after it the window draws itself as usual,
-    // with this machine's fonts, so a face whose captions differ from those (another caption
-    // face installed, other font settings) is seen for that one frame only.
-    void OfferBuiltFace(RBuiltFace face);
 
     // --- Calculation and macros: entries into the machine ---
     void CalculateLine();
@@ -164,9 +152,6 @@ private:
 
     void ShowWindowMenu(const QPoint& globalPosition);
 
-    bool OfferedFaceFits(qreal ratio) const;
-    void SetFaceShowsKeys(bool shows);
-
     QMenu* Menu = nullptr;
     std::vector<RCalcKey*> Keys;
     std::vector<RCalcKey*> ShiftKeys;
@@ -176,9 +161,4 @@ private:
     // A box about a failed save is open: another request to shut down, which the end of the
     // session sends as often as it likes, would stack a second one on top.
     bool SaveErrorShown = false;
-
-    // Until the first frame: what OfferBuiltFace was given.
-    RBuiltFace OfferedFace;
-    // The window shows OfferedFace, and its keys draw nothing over it.
-    bool FaceShowsKeys = false;
 };

@@ -211,8 +211,6 @@ QPixmap KeyFace(RKeyRole role, QSize size, bool pressed, bool lit, bool enabled,
 } // namespace
 
 void RCalcKey::paintEvent(QPaintEvent*) {
-    if (ShownByFace)
-        return;
     const bool pressed = isDown();
     const bool enabled = isEnabled();
     const bool lit = underMouse() && enabled && !pressed;

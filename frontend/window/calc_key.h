@@ -30,10 +30,6 @@ public:
     bool IsLatched() const { return Latched; }
     void SetPicture(const QPixmap& picture);
 
-    // While the window's face already shows this key as it is (the first frame of a start),
-    // the key draws nothing over it.
-    void SetShownByFace(bool shown) { ShownByFace = shown; }
-
     QSize sizeHint() const override;
 
 protected:
@@ -59,5 +55,4 @@ private:
     RKeyRole KeyRole;
     QPixmap Picture;
     bool Latched = false;
-    bool ShownByFace = false;
 };

@@ -11,8 +11,6 @@
 #include "frontend/core/key_layout.h"
 #include "frontend/core/text_file.h"
 #include "frontend/window/body_picture.h"
-#include "frontend/window/built_body_picture.h"
-#include "frontend/window/built_face.h"
 #include "frontend/window/calc_form.h"
 #include "frontend/window/calc_key.h"
 #include "frontend/window/session_end.h"
@@ -32,6 +30,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QtMath>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
@@ -538,96 +537,12 @@ TEST_F(CalcFormTest, FirstPaintRestoresASavedPlaceOnAScreen) {
     }
 }
 
-TEST(BodyPicture, TheBuiltPictureIsTheDrawnOne) {
-    const QImage built = CalculatorBodyPicture(1.0);
-    const QImage drawn = RenderCalculatorBody(DisplayPlace, 1.0);
-    ASSERT_EQ(built.size(), QSize(BodyWidth, BodyHeight));
-    EXPECT_TRUE(built == drawn)
-        << "the program carries a body that its drawing code no longer draws";
-
-    // Other ratios are drawn at their own resolution.
-    const QImage sharp = CalculatorBodyPicture(2.0);
-    EXPECT_EQ(sharp.size(), QSize(2 * BodyWidth, 2 * BodyHeight));
-    EXPECT_EQ(sharp.devicePixelRatio(), 2.0);
-}
-
-// --- The first frame ---
-
-// Pixels in which two pictures of the window differ where both show the face: where the
-// body is opaque (the window's outline cuts its rounded corners) and outside the display,
-// which draws itself over whatever lies beneath.
-int DifferingFacePixels(const QImage& a, const QImage& b) {
-    const QImage left = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QImage right = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (left.size() != right.size())
-        return left.width() * left.height();
-    const QImage body = CalculatorBodyPicture(1.0);
-    int differing = 0;
-    for (int y = 0; y < left.height(); ++y) {
-        for (int x = 0; x < left.width(); ++x) {
-            if (qAlpha(body.pixel(x, y)) == 255 && !DisplayPlace.contains(x, y) &&
-                left.pixel(x, y) != right.pixel(x, y))
-                ++differing;
-        }
-    }
-    return differing;
-}
-
-TEST_F(CalcFormTest, TheBuiltFaceIsAFreshWindowAsItDrawsItself) {
-    const RBuiltFace face = BuiltFace();
-    if (face.Picture.isNull())
-        GTEST_SKIP() << "built where none of the caption faces was installed";
-    RTestForm& form = Start();
-    EXPECT_EQ(face.KeysLook, form.KeysLook());
-    EXPECT_EQ(DifferingFacePixels(face.Picture, form.grab().toImage()), 0)
-        << "the program carries a face that its drawing code no longer draws";
-    // Where the body is not opaque, the face leaves what the body leaves.
-    const QImage body = CalculatorBodyPicture(1.0);
-    int unlikeBody = 0;
-    for (int y = 0; y < BodyHeight; ++y) {
-        for (int x = 0; x < BodyWidth; ++x) {
-            if (qAlpha(body.pixel(x, y)) != 255 && face.Picture.pixel(x, y) != body.pixel(x, y))
-                ++unlikeBody;
-        }
-    }
-    EXPECT_EQ(unlikeBody, 0);
-}
-
-TEST_F(CalcFormTest, FirstFrameShowsAnOfferedFaceOnlyWhileItFits) {
-    // A face that no drawing would give.
-    QImage marked(BodyWidth, BodyHeight, QImage::Format_ARGB32_Premultiplied);
-    marked.fill(QColor(Qt::magenta));
-    const QRgb mark = marked.pixel(0, 0);
-    struct FaceCase {
-        const char* Name;
-        bool ShiftBeforeFirstFrame;
-        bool Shown;
-    };
-    const FaceCase cases[] = {
-        {"keys as the face shows them", false, true},
-        {"keys changed before the first frame", true, false},
-    };
-    for (const FaceCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        RTestForm& form = Start();
-        form.OfferBuiltFace({marked, form.KeysLook()});
-        if (c.ShiftBeforeFirstFrame)
-            Do({QStringLiteral("{Shift}")});
-        QSignalSpy shown(&form, &TCalcForm::FirstFrameShown);
-
-        const QImage first = form.grab().toImage();
-        const QPoint onKey = KeyShowing(QStringLiteral("7"))->geometry().center();
-        EXPECT_EQ(first.pixel(onKey) == mark, c.Shown);
-        EXPECT_NE(first.pixel(DisplayPlace.center()), mark);
-
-        // The next frame draws every key over the bare body, as a window that was offered no
-        // face draws itself: nothing of the face is left, not even at a key's rounded corners.
-        ASSERT_TRUE(shown.wait(5000));
-        TCalcForm drawn(Folder);
-        if (c.ShiftBeforeFirstFrame)
-            QTest::keyPress(&drawn, Qt::Key_Shift, Qt::ShiftModifier);
-        EXPECT_EQ(DifferingFacePixels(form.grab().toImage(), drawn.grab().toImage()), 0);
-        Form.reset();
+TEST(BodyPicture, EachRatioIsDrawnAtItsOwnResolution) {
+    for (const qreal ratio : {1.0, 1.5, 2.0}) {
+        SCOPED_TRACE(ratio);
+        const QImage body = RenderCalculatorBody(DisplayPlace, ratio);
+        EXPECT_EQ(body.size(), QSize(qCeil(BodyWidth * ratio), qCeil(BodyHeight * ratio)));
+        EXPECT_EQ(body.devicePixelRatio(), ratio);
     }
 }
 
