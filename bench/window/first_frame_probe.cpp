@@ -5,12 +5,13 @@
 // of the real one counts only when it looks the same. Then the program is killed. Meant for an
 // X server with no window manager, where a program's windows are children of the root window.
 //
-// usage: first_frame_probe [--idle SECONDS] TIMEOUT_SECONDS PROGRAM [ARGUMENT...]
+// usage: first_frame_probe [--idle SECONDS] [--trace] TIMEOUT_SECONDS PROGRAM [ARGUMENT...]
 // Prints the milliseconds to the first painted frame, to the window's first being seen mapped
 // (painted or not) and to the finished window, with exit status 0; exit status 1 when no frame
 // came, or the window did not rest, in time. With --idle, the program is left idle for that
 // long after its first frame, and the line goes on with its resident and proportional set
-// sizes then, in kB (VmRSS and Pss of /proc/PID/smaps_rollup).
+// sizes then, in kB (VmRSS and Pss of /proc/PID/smaps_rollup). With --trace, every look at the
+// window's pixels is told on standard error: when, and how many pixels changed.
 //
 // The probe waits on the X server's events rather than polling it: it learns of the window
 // from its MapNotify (it listens before the program starts) and of every drawing into it from
@@ -154,9 +155,11 @@ struct RSeen {
 
 class RWatch {
 public:
-    RWatch(Display* display, pid_t child, int damageEvent)
+    // With traceFrom, every look at the pixels is told on standard error, timed from then.
+    RWatch(Display* display, pid_t child, int damageEvent,
+           std::optional<Clock::time_point> traceFrom)
         : XDisplay(display), Child(child), DamageEvent(damageEvent),
-          PidAtom(XInternAtom(display, "_NET_WM_PID", False)) {}
+          PidAtom(XInternAtom(display, "_NET_WM_PID", False)), Trace(traceFrom) {}
 
     // Watches until the window is finished, the program exits, or the deadline passes.
     RSeen Run(Clock::time_point deadline) {
@@ -212,6 +215,8 @@ private:
         if (!now)
             return;
         const Clock::time_point at = Clock::now();
+        if (Trace)
+            TraceLook(*now, at);
         if (!Seen.Painted) {
             if (!now->Painted())
                 return;
@@ -224,10 +229,25 @@ private:
         Last = std::move(*now);
     }
 
+    // When the look was made, whether the window was painted then, and how many pixels
+    // changed since the look before.
+    void TraceLook(const RPixels& now, Clock::time_point at) const {
+        std::size_t changed = 0;
+        if (now.Values.size() == Last.Values.size()) {
+            for (std::size_t i = 0; i < now.Values.size(); ++i)
+                changed += now.Values[i] != Last.Values[i] ? 1 : 0;
+        } else {
+            changed = now.Values.size();
+        }
+        std::fprintf(stderr, "look at %.1f ms: %s, %zu pixels changed\n", Ms(at - *Trace).count(),
+                     now.Painted() ? "painted" : "one colour", changed);
+    }
+
     Display* XDisplay;
     pid_t Child;
     int DamageEvent;
     Atom PidAtom;
+    std::optional<Clock::time_point> Trace;
     Window Watched = 0;
     Damage WindowDamage = 0;
     RPixels Last;
@@ -238,14 +258,23 @@ private:
 
 int main(int argc, char** argv) {
     double idleSeconds = -1;
-    if (argc >= 3 && std::strcmp(argv[1], "--idle") == 0) {
-        idleSeconds = std::atof(argv[2]);
-        argc -= 2;
-        argv += 2;
+    bool trace = false;
+    for (;;) {
+        if (argc >= 3 && std::strcmp(argv[1], "--idle") == 0) {
+            idleSeconds = std::atof(argv[2]);
+            argc -= 2;
+            argv += 2;
+        } else if (argc >= 2 && std::strcmp(argv[1], "--trace") == 0) {
+            trace = true;
+            argc -= 1;
+            argv += 1;
+        } else {
+            break;
+        }
     }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: first_frame_probe [--idle SECONDS] TIMEOUT_SECONDS PROGRAM "
-                             "[ARGUMENT...]\n");
+        std::fprintf(stderr, "usage: first_frame_probe [--idle SECONDS] [--trace] TIMEOUT_SECONDS "
+                             "PROGRAM [ARGUMENT...]\n");
         return 2;
     }
     const double timeoutSeconds = std::atof(argv[1]);
@@ -262,7 +291,13 @@ int main(int argc, char** argv) {
     }
     XSetErrorHandler(IgnoreXError);
     // The program's top-level windows are the root's children: their MapNotify comes here.
-    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    const Window root = DefaultRootWindow(display);
+    XSelectInput(display, root, SubstructureNotifyMask);
+    // The pointer out of every window's way, in the screen's last pixel: a window that opens
+    // under it would light what it hovers over, a change that answers the pointer and is no
+    // part of the start.
+    XWarpPointer(display, None, root, 0, 0, 0, 0, DisplayWidth(display, DefaultScreen(display)) - 1,
+                 DisplayHeight(display, DefaultScreen(display)) - 1);
     XSync(display, False);
 
     const Clock::time_point start = Clock::now();
@@ -279,7 +314,7 @@ int main(int argc, char** argv) {
 
     const Clock::time_point deadline = start + std::chrono::duration_cast<Clock::duration>(
                                                    std::chrono::duration<double>(timeoutSeconds));
-    RWatch watch(display, child, damageEvent);
+    RWatch watch(display, child, damageEvent, trace ? start : std::optional<Clock::time_point>());
     const RSeen seen = watch.Run(deadline);
     bool exited = seen.Exited;
 
