@@ -14,6 +14,7 @@
 #include "frontend/window/accessible_window.h"
 #include "frontend/window/body_picture.h"
 #include "frontend/window/calc_key.h"
+#include "frontend/window/start_work.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -49,6 +50,9 @@ bool CanPlaceAndFadeWindows() {
 TCalcForm::TCalcForm(const QString& dataFolder, QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint),
       Machine(dataFolder, *this, DisplayColumns, DisplayRows) {
+    // Begun first, so that the thread reads the fonts while the widgets are made.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        StartWork = std::make_unique<RStartWork>(DisplayPlace, screen->devicePixelRatio());
     InstallWindowAccessibility();
     setWindowTitle(QStringLiteral("ZT-9"));
     setFixedSize(BodyWidth, BodyHeight);
@@ -418,7 +422,11 @@ void TCalcForm::paintEvent(QPaintEvent*) {
     const qreal ratio = devicePixelRatioF();
     // A move to a screen of another pixel ratio draws the pictures anew.
     if (BackgroundPicture.isNull() || BackgroundPicture.devicePixelRatio() != ratio) {
-        BackgroundPicture = RenderCalculatorBody(DisplayPlace, ratio);
+        if (StartWork != nullptr && StartWork->Body().DevicePixelRatio() == ratio)
+            BackgroundPicture = StartWork->Body().Finish();
+        else
+            BackgroundPicture = RenderCalculatorBody(DisplayPlace, ratio);
+        StartWork.reset();
         SpeedButton81->SetPicture(ConfigurationPicture(ratio));
     }
     QPainter painter(this);

@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QString>
 #include <QWidget>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -19,6 +20,7 @@ class TForm5;
 class TForm6;
 class RCalcPanel;
 class QMenu;
+class RStartWork;
 
 // The calculator's window: a borderless pocket computer whose face carries the dot-matrix
 // display and the keys. It is the shell of the keys' machine (RCalcMachine), which holds what
@@ -153,6 +155,8 @@ private:
     void ShowWindowMenu(const QPoint& globalPosition);
 
     QMenu* Menu = nullptr;
+    // Until the first frame: the fonts read and the body drawn beside the window's thread.
+    std::unique_ptr<RStartWork> StartWork;
     std::vector<RCalcKey*> Keys;
     std::vector<RCalcKey*> ShiftKeys;
     bool ShutdownDone = false;

@@ -14,6 +14,8 @@
 #include "frontend/window/calc_form.h"
 #include "frontend/window/calc_key.h"
 #include "frontend/window/session_end.h"
+#include "frontend/window/shared_body_picture.h"
+#include "frontend/window/start_work.h"
 #include "support/fake_opener.h"
 
 #include <QAccessible>
@@ -35,6 +37,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 #include <utility>
 
 // Readable QStrings in failure messages.
@@ -544,6 +547,38 @@ TEST(BodyPicture, EachRatioIsDrawnAtItsOwnResolution) {
         EXPECT_EQ(body.size(), QSize(qCeil(BodyWidth * ratio), qCeil(BodyHeight * ratio)));
         EXPECT_EQ(body.devicePixelRatio(), ratio);
     }
+}
+
+// The start-up thread and the window's thread share the drawing of the body in bands: the
+// picture must be the one drawing's to the pixel, whoever draws which band.
+TEST(BodyPicture, BandsDrawnByTwoThreadsAreTheWholeDrawing) {
+    for (const qreal ratio : {1.0, 1.25, 2.0}) {
+        SCOPED_TRACE(ratio);
+        const QImage whole = RenderCalculatorBody(DisplayPlace, ratio);
+        {
+            RSharedBodyPicture shared(DisplayPlace, ratio);
+            std::thread other([&shared] { shared.DrawBands(); });
+            const QImage banded = shared.Finish();
+            other.join();
+            EXPECT_TRUE(banded == whole) << "drawn by two threads";
+        }
+        {
+            RSharedBodyPicture shared(DisplayPlace, ratio);
+            EXPECT_TRUE(shared.Finish() == whole) << "drawn by one";
+        }
+    }
+}
+
+TEST(BodyPicture, StartWorkLeftBeforeTheFirstFrameEnds) {
+    // A window closed before its first paint: the thread's bands are given up, and nothing
+    // waits for them.
+    for (int i = 0; i < 3; ++i) {
+        RStartWork work(DisplayPlace, 1.0);
+        if (i == 1)
+            work.Body().Abandon();
+    }
+    RStartWork work(DisplayPlace, 1.0);
+    EXPECT_TRUE(work.Body().Finish() == RenderCalculatorBody(DisplayPlace, 1.0));
 }
 
 TEST_F(CalcFormTest, DoubleClickOpensAboutAndTheNextPressStartsNoDrag) {
