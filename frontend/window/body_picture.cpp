@@ -1,6 +1,7 @@
 #include "frontend/window/body_picture.h"
 
 #include "display/dot_font.h"
+#include "display/text_faces.h"
 #include "frontend/core/key_layout.h"
 
 #include <QLinearGradient>
@@ -162,10 +163,7 @@ void PaintFooter(QPainter& painter) {
 } // namespace
 
 QFont CaptionFont() {
-    QFont font;
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("sans-serif")});
-    font.setStyleHint(QFont::SansSerif);
+    QFont font = FontOfFamilies(SansFamilies(), QFont::SansSerif);
     font.setPixelSize(11);
     return font;
 }
