@@ -32,7 +32,10 @@ public:
     QImage Finish();
 
 private:
-    static constexpr int Bands = 2;
+    // Four: a band of a quarter of the rows is small enough that Qt's raster engine fills it
+    // on the calling thread instead of handing parts to its own pool of threads, which would
+    // have to be made and woken at start; more bands cost more than they share.
+    static constexpr int Bands = 4;
 
     void DrawBand(int band);
 
