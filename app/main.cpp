@@ -1,7 +1,6 @@
 #include "command_line.h"
 #include "dialogs/dialog_look.h"
 #include "frontend/core/data_folder.h"
-#include "frontend/window/built_face.h"
 #include "frontend/window/calc_form.h"
 #include "frontend/window/instance_guard.h"
 #include "frontend/window/session_end.h"
@@ -138,7 +137,6 @@ int main(int argc, char** argv) {
 
     try {
         TCalcForm form(dataFolder);
-        form.OfferBuiltFace(BuiltFace());
         QObject::connect(&guard, &RInstanceGuard::ActivationRequested, &form, [&form] {
             form.showNormal();
             form.raise();

@@ -13,8 +13,8 @@
 #include "frontend/core/text_file.h"
 #include "frontend/window/accessible_window.h"
 #include "frontend/window/body_picture.h"
-#include "frontend/window/built_body_picture.h"
 #include "frontend/window/calc_key.h"
+#include "frontend/window/start_work.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -51,6 +51,9 @@ bool CanPlaceAndFadeWindows() {
 TCalcForm::TCalcForm(const QString& dataFolder, QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint),
       Machine(dataFolder, *this, DisplayColumns, DisplayRows) {
+    // Begun first, so that the thread reads the fonts while the widgets are made.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        StartWork = std::make_unique<RStartWork>(DisplayPlace, screen->devicePixelRatio());
     InstallWindowAccessibility();
     setWindowTitle(QStringLiteral("ZT-9"));
     setFixedSize(BodyWidth, BodyHeight);
@@ -169,15 +172,6 @@ void TCalcForm::ApplyKeyCaptions() {
     }
     for (RCalcKey* key : ShiftKeys)
         key->SetLatched(shifted);
-}
-
-QString TCalcForm::KeysLook() const {
-    QString look;
-    for (const RCalcKey* key : Keys) {
-        look += key->objectName() + u'\t' + key->Caption() + u'\t' +
-                (key->isEnabled() ? u'E' : u'-') + (key->IsLatched() ? u'L' : u'-') + u'\n';
-    }
-    return look;
 }
 
 void TCalcForm::SpeedButton1Click(RCalcKey* key) {
@@ -454,50 +448,26 @@ void TCalcForm::ShowMessageBox(const QString& message) {
 
 // --- Window events ---
 
-void TCalcForm::OfferBuiltFace(RBuiltFace face) {
-    OfferedFace = std::move(face);
-}
-
-bool TCalcForm::OfferedFaceFits(qreal ratio) const {
-    return !OfferedFace.Picture.isNull() && ratio == 1.0 &&
-           OfferedFace.Picture.size() == QSize(BodyWidth, BodyHeight) &&
-           KeysLook() == OfferedFace.KeysLook;
-}
-
-void TCalcForm::SetFaceShowsKeys(bool shows) {
-    FaceShowsKeys = shows;
-    for (RCalcKey* key : Keys)
-        key->SetShownByFace(shows);
-}
-
 void TCalcForm::paintEvent(QPaintEvent*) {
     const qreal ratio = devicePixelRatioF();
     // A move to a screen of another pixel ratio draws the pictures anew.
     if (BackgroundPicture.isNull() || BackgroundPicture.devicePixelRatio() != ratio) {
-        BackgroundPicture = CalculatorBodyPicture(ratio);
+        if (StartWork != nullptr && StartWork->Body().DevicePixelRatio() == ratio)
+            BackgroundPicture = StartWork->Body().Finish();
+        else
+            BackgroundPicture = RenderCalculatorBody(DisplayPlace, ratio);
+        StartWork.reset();
         SpeedButton81->SetPicture(ConfigurationPicture(ratio));
     }
-    if (RestorePositionPending && OfferedFaceFits(ratio))
-        SetFaceShowsKeys(true);
     QPainter painter(this);
     // The picture replaces what the last frame left: its soft corners would otherwise be
     // laid over their own last copy at every full repaint and darken.
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(0, 0, FaceShowsKeys ? OfferedFace.Picture : BackgroundPicture);
+    painter.drawImage(0, 0, BackgroundPicture);
 
     if (RestorePositionPending) {
         RestorePositionPending = false;
-        QTimer::singleShot(0, this, [this] {
-            // From now on the keys draw themselves over the bare body, as every later frame
-            // needs. This frame, drawn at once, puts this machine's own captions on the
-            // screen before anything else that the first frame let wait.
-            OfferedFace = RBuiltFace();
-            if (FaceShowsKeys) {
-                SetFaceShowsKeys(false);
-                repaint();
-            }
-            emit FirstFrameShown();
-        });
+        QTimer::singleShot(0, this, [this] { emit FirstFrameShown(); });
         const QPoint saved(Machine.State.Config.SavedLeft, Machine.State.Config.SavedTop);
         if (CanPlaceAndFadeWindows() && QGuiApplication::screenAt(saved) != nullptr)
             move(saved);

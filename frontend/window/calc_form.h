@@ -3,12 +3,12 @@
 #include "dialogs/dialog_host.h"
 #include "engine/calc_thread.h"
 #include "frontend/core/calc_machine.h"
-#include "frontend/window/built_face.h"
 
 #include <QImage>
 #include <QPoint>
 #include <QString>
 #include <QWidget>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -20,6 +20,7 @@ class TForm5;
 class TForm6;
 class RCalcPanel;
 class QMenu;
+class RStartWork;
 
 // The calculator's window: a borderless pocket computer whose face carries the dot-matrix
 // display and the keys. It is the shell of the keys' machine (RCalcMachine), which holds what
@@ -44,17 +45,6 @@ public:
     void FormKeyUp(int key);
     void FormKeyPress(QChar ch);
     void ApplyKeyCaptions();
-    // What the keys show, a line per key: its name, caption, and whether it is enabled and
-    // latched. Two windows whose keys look alike give the same text.
-    QString KeysLook() const;
-
-    // --- The first frame ---
-    // Lets the first frame show `face` instead of drawing the keys, when at that paint the
-    // screen has one device pixel per pixel and KeysLook() is the face's. That frame needs no
-    // font, and waits for none to be read; right after it the window draws itself as usual,
-    // with this machine's fonts, so a face whose captions differ from those (another caption
-    // face installed, other font settings) is seen for that one frame only.
-    void OfferBuiltFace(RBuiltFace face);
 
     // --- Calculation and macros: entries into the machine ---
     void CalculateLine();
@@ -171,10 +161,9 @@ private:
     // Shutdown's saving; true once the state is saved, at this call or an earlier one.
     bool SaveForShutdown();
 
-    bool OfferedFaceFits(qreal ratio) const;
-    void SetFaceShowsKeys(bool shows);
-
     QMenu* Menu = nullptr;
+    // Until the first frame: the fonts read and the body drawn beside the window's thread.
+    std::unique_ptr<RStartWork> StartWork;
     std::vector<RCalcKey*> Keys;
     std::vector<RCalcKey*> ShiftKeys;
     bool ShutdownDone = false;
@@ -183,9 +172,4 @@ private:
     // A box about a failed save is open: another request to shut down, which the end of the
     // session sends as often as it likes, would stack a second one on top.
     bool SaveErrorShown = false;
-
-    // Until the first frame: what OfferBuiltFace was given.
-    RBuiltFace OfferedFace;
-    // The window shows OfferedFace, and its keys draw nothing over it.
-    bool FaceShowsKeys = false;
 };

@@ -12,11 +12,11 @@
 #include "frontend/core/manual_path.h"
 #include "frontend/core/text_file.h"
 #include "frontend/window/body_picture.h"
-#include "frontend/window/built_body_picture.h"
-#include "frontend/window/built_face.h"
 #include "frontend/window/calc_form.h"
 #include "frontend/window/calc_key.h"
 #include "frontend/window/session_end.h"
+#include "frontend/window/shared_body_picture.h"
+#include "frontend/window/start_work.h"
 #include "support/fake_opener.h"
 
 #include <QAccessible>
@@ -36,10 +36,12 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
+#include <QtMath>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 #include <utility>
 
 // Readable QStrings in failure messages.
@@ -724,97 +726,45 @@ TEST_F(CalcFormTest, FirstPaintRestoresASavedPlaceOnAScreen) {
     }
 }
 
-TEST(BodyPicture, TheBuiltPictureIsTheDrawnOne) {
-    const QImage built = CalculatorBodyPicture(1.0);
-    const QImage drawn = RenderCalculatorBody(DisplayPlace, 1.0);
-    ASSERT_EQ(built.size(), QSize(BodyWidth, BodyHeight));
-    EXPECT_TRUE(built == drawn)
-        << "the program carries a body that its drawing code no longer draws";
-
-    // Other ratios are drawn at their own resolution.
-    const QImage sharp = CalculatorBodyPicture(2.0);
-    EXPECT_EQ(sharp.size(), QSize(2 * BodyWidth, 2 * BodyHeight));
-    EXPECT_EQ(sharp.devicePixelRatio(), 2.0);
+TEST(BodyPicture, EachRatioIsDrawnAtItsOwnResolution) {
+    for (const qreal ratio : {1.0, 1.5, 2.0}) {
+        SCOPED_TRACE(ratio);
+        const QImage body = RenderCalculatorBody(DisplayPlace, ratio);
+        EXPECT_EQ(body.size(), QSize(qCeil(BodyWidth * ratio), qCeil(BodyHeight * ratio)));
+        EXPECT_EQ(body.devicePixelRatio(), ratio);
+    }
 }
 
-// --- The first frame ---
-
-// Pixels in which two pictures of the window differ where both show the face: where the
-// body is opaque (the window's outline cuts its rounded corners) and outside the display,
-// which draws itself over whatever lies beneath.
-int DifferingFacePixels(const QImage& a, const QImage& b) {
-    const QImage left = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QImage right = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (left.size() != right.size())
-        return left.width() * left.height();
-    const QImage body = CalculatorBodyPicture(1.0);
-    int differing = 0;
-    for (int y = 0; y < left.height(); ++y) {
-        for (int x = 0; x < left.width(); ++x) {
-            if (qAlpha(body.pixel(x, y)) == 255 && !DisplayPlace.contains(x, y) &&
-                left.pixel(x, y) != right.pixel(x, y))
-                ++differing;
+// The start-up thread and the window's thread share the drawing of the body in bands: the
+// picture must be the one drawing's to the pixel, whoever draws which band.
+TEST(BodyPicture, BandsDrawnByTwoThreadsAreTheWholeDrawing) {
+    for (const qreal ratio : {1.0, 1.25, 2.0}) {
+        SCOPED_TRACE(ratio);
+        const QImage whole = RenderCalculatorBody(DisplayPlace, ratio);
+        {
+            RSharedBodyPicture shared(DisplayPlace, ratio);
+            std::thread other([&shared] { shared.DrawBands(); });
+            const QImage banded = shared.Finish();
+            other.join();
+            EXPECT_TRUE(banded == whole) << "drawn by two threads";
+        }
+        {
+            RSharedBodyPicture shared(DisplayPlace, ratio);
+            EXPECT_TRUE(shared.Finish() == whole) << "drawn by one";
         }
     }
-    return differing;
 }
 
-TEST_F(CalcFormTest, TheBuiltFaceIsAFreshWindowAsItDrawsItself) {
-    const RBuiltFace face = BuiltFace();
-    if (face.Picture.isNull())
-        GTEST_SKIP() << "built where none of the caption faces was installed";
-    RTestForm& form = Start();
-    EXPECT_EQ(face.KeysLook, form.KeysLook());
-    EXPECT_EQ(DifferingFacePixels(face.Picture, form.grab().toImage()), 0)
-        << "the program carries a face that its drawing code no longer draws";
-    // Where the body is not opaque, the face leaves what the body leaves.
-    const QImage body = CalculatorBodyPicture(1.0);
-    int unlikeBody = 0;
-    for (int y = 0; y < BodyHeight; ++y) {
-        for (int x = 0; x < BodyWidth; ++x) {
-            if (qAlpha(body.pixel(x, y)) != 255 && face.Picture.pixel(x, y) != body.pixel(x, y))
-                ++unlikeBody;
-        }
+TEST(BodyPicture, StartWorkLeftBeforeTheFirstFrameEnds) {
+    // A window closed before its first paint: the thread's bands are given up, and nothing
+    // waits for them.
+    for (int i = 0; i < 3; ++i) {
+        RStartWork work(DisplayPlace, 1.0);
+        if (i == 1)
+            work.Body().Abandon();
     }
-    EXPECT_EQ(unlikeBody, 0);
-}
-
-TEST_F(CalcFormTest, FirstFrameShowsAnOfferedFaceOnlyWhileItFits) {
-    // A face that no drawing would give.
-    QImage marked(BodyWidth, BodyHeight, QImage::Format_ARGB32_Premultiplied);
-    marked.fill(QColor(Qt::magenta));
-    const QRgb mark = marked.pixel(0, 0);
-    struct FaceCase {
-        const char* Name;
-        bool ShiftBeforeFirstFrame;
-        bool Shown;
-    };
-    const FaceCase cases[] = {
-        {"keys as the face shows them", false, true},
-        {"keys changed before the first frame", true, false},
-    };
-    for (const FaceCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        RTestForm& form = Start();
-        form.OfferBuiltFace({marked, form.KeysLook()});
-        if (c.ShiftBeforeFirstFrame)
-            Do({QStringLiteral("{Shift}")});
-        QSignalSpy shown(&form, &TCalcForm::FirstFrameShown);
-
-        const QImage first = form.grab().toImage();
-        const QPoint onKey = KeyShowing(QStringLiteral("7"))->geometry().center();
-        EXPECT_EQ(first.pixel(onKey) == mark, c.Shown);
-        EXPECT_NE(first.pixel(DisplayPlace.center()), mark);
-
-        // The next frame draws every key over the bare body, as a window that was offered no
-        // face draws itself: nothing of the face is left, not even at a key's rounded corners.
-        ASSERT_TRUE(shown.wait(5000));
-        TCalcForm drawn(Folder);
-        if (c.ShiftBeforeFirstFrame)
-            QTest::keyPress(&drawn, Qt::Key_Shift, Qt::ShiftModifier);
-        EXPECT_EQ(DifferingFacePixels(form.grab().toImage(), drawn.grab().toImage()), 0);
-        Form.reset();
-    }
+    RStartWork work(DisplayPlace, 1.0);
+    EXPECT_TRUE(work.Body().Finish() == RenderCalculatorBody(DisplayPlace, 1.0));
 }
 
 TEST_F(CalcFormTest, DoubleClickOpensAboutAndTheNextPressStartsNoDrag) {
