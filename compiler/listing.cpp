@@ -58,6 +58,20 @@ void ReportCompileError(REquationEval& evaluator, const QString& message) {
     evaluator.AddMessage(message);
 }
 
+void ReportCompileError(REquationEval& evaluator, const QString& listingText,
+                        const QString& message, const QString& macro, int lineIndex) {
+    evaluator.AddMessage(listingText);
+    ReportCompileError(evaluator, message, macro, lineIndex);
+}
+
+void ReportCompileError(REquationEval& evaluator, const QString& message, const QString& macro,
+                        int lineIndex) {
+    if (evaluator.ErrorCount < std::numeric_limits<std::int32_t>::max()) {
+        ++evaluator.ErrorCount;
+    }
+    evaluator.AddMessage(message, macro, lineIndex);
+}
+
 QString TrimTrailingBlanksAndControls(const QString& text) {
     qsizetype end = text.size();
     while (end > 0 && IsBlankOrControl(text.at(end - 1))) {

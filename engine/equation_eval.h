@@ -5,6 +5,7 @@
 
 #include "engine/code_format.h"
 #include "engine/engine_errors.h"
+#include "engine/line_map.h"
 
 #include <QHash>
 #include <QString>
@@ -41,6 +42,15 @@ struct RLocalArray {
 struct RCalledMacro {
     QString Name; // "$" and the name
     ByteCode Code;
+    RLineMap Lines; // the macro's line of each statement of Code
+};
+
+// Where a line of Messages comes from, for the error detail to name beside the line: the macro
+// and the 0-based line of the statement that the compiler or the machine reported.
+struct RMessagePlace {
+    qsizetype Message = 0; // the line's index in Messages
+    QString Macro;         // "$" and the name; empty for a typed line
+    std::int32_t Line = 0;
 };
 
 struct CodeGroup {
@@ -52,6 +62,9 @@ struct CodeGroup {
     // The macros the program calls, each compiled once: CALLMACRO u runs Called[u-1], and u = 0
     // runs Code.
     std::vector<RCalledMacro> Called;
+    // The line of each statement of Code: of the macro compiled into it, or line 0 of a typed
+    // line.
+    RLineMap Lines;
 };
 
 // Finds the first record of a list whose upper-cased Name equals an upper-cased key, through
@@ -146,6 +159,8 @@ public:
     std::int32_t ErrorCount = 0;
     std::int32_t WarningCount = 0;
     QStringList Messages;
+    // The places of the lines of Messages that name one, in the order of the lines.
+    std::vector<RMessagePlace> MessagePlaces;
     std::int32_t CurrentGroup = 0;
     // The current group's code: what the compiler writes and Run runs. Throws
     // std::out_of_range when CurrentGroup names no group.
@@ -206,6 +221,8 @@ public:
     // Appends a line, keeping at most MaxMessages lines; past that the last line reads
     // "... N more messages dropped". Use this rather than Messages.append.
     void AddMessage(const QString& line);
+    // The same, noting where the line comes from when it is kept.
+    void AddMessage(const QString& line, const QString& macro, int lineIndex);
     // Adds 1 to WarningCount, stopping at the largest 32-bit value.
     void CountWarning();
 
@@ -227,6 +244,10 @@ public:
     const QStringList& HostMessages() const {
         ExpectIdle("reading the messages");
         return Messages;
+    }
+    const std::vector<RMessagePlace>& HostMessagePlaces() const {
+        ExpectIdle("reading the messages");
+        return MessagePlaces;
     }
 
     // --- Host access, on the current group's local keys ---
