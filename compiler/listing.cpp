@@ -12,6 +12,12 @@ bool IsBlankOrControl(QChar unit) {
     return unit.unicode() <= 0x20;
 }
 
+void CountCompileError(REquationEval& evaluator) {
+    if (evaluator.ErrorCount < std::numeric_limits<std::int32_t>::max()) {
+        ++evaluator.ErrorCount;
+    }
+}
+
 } // namespace
 
 QString CompileMessage::IllegalEquation(int status) {
@@ -52,9 +58,7 @@ void ReportCompileError(REquationEval& evaluator, const QString& listingText,
 }
 
 void ReportCompileError(REquationEval& evaluator, const QString& message) {
-    if (evaluator.ErrorCount < std::numeric_limits<std::int32_t>::max()) {
-        ++evaluator.ErrorCount;
-    }
+    CountCompileError(evaluator);
     evaluator.AddMessage(message);
 }
 
@@ -66,9 +70,7 @@ void ReportCompileError(REquationEval& evaluator, const QString& listingText,
 
 void ReportCompileError(REquationEval& evaluator, const QString& message, const QString& macro,
                         int lineIndex) {
-    if (evaluator.ErrorCount < std::numeric_limits<std::int32_t>::max()) {
-        ++evaluator.ErrorCount;
-    }
+    CountCompileError(evaluator);
     evaluator.AddMessage(message, macro, lineIndex);
 }
 
