@@ -6,6 +6,7 @@
 #include "engine/code_format.h"
 #include "engine/engine_errors.h"
 #include "engine/line_map.h"
+#include "engine/trace_sink.h"
 
 #include <QHash>
 #include <QString>
@@ -20,6 +21,7 @@
 
 class RDecodedProgram;
 struct RCallFrame;
+struct RDecodedInstruction;
 
 struct RReserved {
     QString Name;         // upper-cased
@@ -184,6 +186,10 @@ public:
     // Receives the compile listing line by line; the front end points it at the log. Empty
     // lists nothing.
     std::function<void(const QString& line)> ListingSink;
+    // Receives the trace of every run while set, on the thread that runs it: Run then runs a
+    // traced decode of the program, which tells the sink what each statement does; null runs
+    // the program as decoded without a trace, which costs nothing.
+    RTraceSink* Trace = nullptr;
 
     explicit REquationEval(int groupCount);
     ~REquationEval();
@@ -283,8 +289,16 @@ private:
     void PrintValue(int pointer, double value, const RCallFrame* frame);
     double MissingArgument(int pointer, const RCallFrame* frame);
     void CallTooDeep(int pointer, const RCallFrame* frame);
+    void TraceStep(const RDecodedInstruction* ip, const double* sp, const RCallFrame* frame);
+    // A line added to Messages, noted with its place and told to the trace.
+    void AddRunMessage(const QString& line, int pointer, const RCallFrame* frame);
     // " in $NAME" for a line of a called macro, else nothing.
     QString CalledMacroSuffix(const RCallFrame* frame) const;
+    // The unit of the program that the frame runs, 0 for the first frame.
+    int UnitOf(const RCallFrame* frame) const;
+    // The unit's name, empty for a typed line, and the line of its statement at pointer.
+    QString UnitName(int unit) const;
+    std::int32_t LineOf(int unit, int pointer) const;
     // StackTop of a run that ends with sp in the frame's part.
     std::int32_t FirstPartTop(const double* sp, const RCallFrame* frame) const;
 
