@@ -2,7 +2,7 @@
 
 #include "engine/equation_eval.h"
 
-QString ErrorDetailText(const REquationEval& evaluator, const QStringList& trace) {
+QString ErrorDetailText(const REquationEval& evaluator, const QStringList* trace) {
     QStringList lines = evaluator.HostMessages();
     for (const RMessagePlace& place : evaluator.HostMessagePlaces()) {
         // A typed line is the statement itself; and a place never names a line it did not note.
@@ -14,9 +14,9 @@ QString ErrorDetailText(const REquationEval& evaluator, const QStringList& trace
             line += u':' + QString::number(place.Line + 1);
         line += u']';
     }
-    if (!trace.isEmpty()) {
+    if (trace != nullptr) {
         lines.append(TraceHeading);
-        lines += trace;
+        lines += *trace;
     }
     return lines.join(u'\n');
 }

@@ -11,6 +11,6 @@ inline const QString TraceHeading = QStringLiteral("Trace of the run:");
 // The text of the error detail window: the messages of the last calculation as the evaluator
 // holds them, each line that a macro's statement added followed by that macro and the
 // statement's 1-based line in brackets ("  [$F:4]"), so that a compile error or a warning's
-// pointer can be found in the macro; then, when the calculation was traced, TraceHeading and
-// the trace's lines.
-QString ErrorDetailText(const REquationEval& evaluator, const QStringList& trace = {});
+// pointer can be found in the macro; then, when the calculation was traced (trace is not null),
+// TraceHeading and the trace's lines.
+QString ErrorDetailText(const REquationEval& evaluator, const QStringList* trace = nullptr);

@@ -109,6 +109,7 @@ public:
 
     // --- What the dialogs reach of the window ---
     REquationEval& EquationEval() override { return *Machine.Evaluator; }
+    QString ErrorDetailText() override { return Machine.ErrorDetailText(); }
     RMacroList& MacroStore() override { return Machine.State.Macros; }
     void SetMacrosModified() override { Machine.MacrosModified = true; }
     QString GetFormatString() const override { return Machine.State.Config.FormatString; }
