@@ -245,7 +245,8 @@ void REquationEval::AddRunMessage(const QString& line, int pointer, const RCallF
 }
 
 ZT9_COLD void REquationEval::Warn(int pointer, const char* text, const RCallFrame* frame) {
-    // Once the list is full the line would be dropped anyway; only the count changes.
+    // Once the list is full the line would be dropped anyway, and only the count changes,
+    // unless a trace is told of it.
     if (Messages.size() < MaxMessages || Trace != nullptr)
         AddRunMessage(
             CFormat("? WARNING   Group:%2d Pointer:%06d %s", CurrentGroup, pointer, text) +
@@ -257,13 +258,16 @@ ZT9_COLD void REquationEval::Warn(int pointer, const char* text, const RCallFram
 }
 
 ZT9_COLD void REquationEval::PrintValue(int pointer, double value, const RCallFrame* frame) {
-    if (Messages.size() < MaxMessages)
+    // A trace tells the value at the statement's TRACE, not as a message.
+    if (Messages.size() < MaxMessages) {
+        const int unit = UnitOf(frame);
         AddMessage(CFormat(">DEBUG_INFO Group:%2d Pointer:%06d Value:%15.8E", CurrentGroup, pointer,
                            value) +
                        CalledMacroSuffix(frame),
-                   UnitName(UnitOf(frame)), LineOf(UnitOf(frame), pointer));
-    else
+                   UnitName(unit), LineOf(unit, pointer));
+    } else {
         AddMessage(QString());
+    }
 }
 
 ZT9_COLD void REquationEval::TraceStep(const RDecodedInstruction* ip, const double* sp,
