@@ -95,5 +95,7 @@ void RRunTrace::Traced(const RTraceStep& step) {
         Emit(step, step.Text);
         return;
     }
-    Emit(step, Statement(step.Macro, step.Line) + QStringLiteral("  -> ") + Effect(step));
+    const QString statement = Statement(step.Macro, step.Line);
+    Emit(step, (statement.isEmpty() ? QString() : statement + QStringLiteral("  ")) +
+                   QStringLiteral("-> ") + Effect(step));
 }
