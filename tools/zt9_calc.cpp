@@ -11,6 +11,7 @@
 #include "frontend/core/data_folder.h"
 #include "frontend/core/data_folder_lock.h"
 #include "frontend/core/display_text.h"
+#include "frontend/core/run_trace.h"
 #include "frontend/core/saved_state.h"
 #include "frontend/core/snapshot_file.h"
 #include "frontend/core/text_file.h"
@@ -33,7 +34,8 @@
 namespace {
 
 const char* const UsageText =
-    "usage: zt9-calc [--data DIR] [--format FMT] [--messages] [--explain] [--save] [--] [LINE...]\n"
+    "usage: zt9-calc [--data DIR] [--format FMT] [--messages] [--explain] [--trace] [--save] "
+    "[--] [LINE...]\n"
     "\n"
     "Calculates each LINE, or each line of standard input when no LINE is given, as the\n"
     "calculator's enter key does, and prints the text its answer row would show. On a\n"
@@ -48,6 +50,9 @@ const char* const UsageText =
     "  --explain     print the code of each line or macro after its answer, each\n"
     "                instruction behind '# ' (position, name, operands), then that of\n"
     "                each macro it calls, after a line '# $NAME:'\n"
+    "  --trace       print each statement of a macro as it runs, behind '+ ': the macro\n"
+    "                and line, the statement and what it did, indented for each call\n"
+    "                (at most 10000 lines a calculation)\n"
     "  --save        write SNAPSHOT.DAT back to the data folder at the end; refused while\n"
     "                the calculator's window runs on that folder\n"
     "  --help        show this text\n"
@@ -62,8 +67,8 @@ enum class Request { Calculate, Help, Version };
 // The options without a value.
 bool IsKnownFlag(const QString& name) {
     return name == QStringLiteral("--messages") || name == QStringLiteral("--explain") ||
-           name == QStringLiteral("--save") || name == QStringLiteral("--help") ||
-           name == QStringLiteral("--version");
+           name == QStringLiteral("--trace") || name == QStringLiteral("--save") ||
+           name == QStringLiteral("--help") || name == QStringLiteral("--version");
 }
 
 struct Options {
@@ -71,6 +76,7 @@ struct Options {
     std::optional<QString> Format;
     bool Messages = false;
     bool Explain = false;
+    bool Trace = false;
     bool Save = false;
     QStringList Lines;
     bool LinesGiven = false;
@@ -124,6 +130,8 @@ std::optional<Options> ParseOptions(const QStringList& arguments, Request& reque
             options.Messages = true;
         } else if (name == QStringLiteral("--explain")) {
             options.Explain = true;
+        } else if (name == QStringLiteral("--trace")) {
+            options.Trace = true;
         } else if (name == QStringLiteral("--save")) {
             options.Save = true;
         } else if (name == QStringLiteral("--help")) {
@@ -196,9 +204,15 @@ public:
     // The line as the window's display would hold it, had it been pasted there, so that both
     // give one answer: capitals, look-alikes of the display's characters as those, and a
     // character it has no glyph for as its mark.
-    void Calculate(const QString& line) {
+    void Calculate(const QString& typed) {
+        const QString line = RDisplayText::ToDisplayText(typed);
+        // Every calculation is traced, a line that runs at once included.
+        if (Opts.Trace) {
+            Tracer.Start(line, State.Macros);
+            Evaluator.Trace = &Tracer;
+        }
         LineRunning = 1;
-        PrintLine(AnswerOf(RDisplayText::ToDisplayText(line)));
+        PrintLine(AnswerOf(line));
         LineRunning = 0;
         if (Opts.Explain) {
             for (const QString& instruction : DisassembleProgram(Evaluator))
@@ -243,6 +257,8 @@ private:
     RSavedState State;
     RCalculationRun Run;
     const Options& Opts;
+    // Prints each line as the run tells it, before the answer.
+    RRunTrace Tracer{[](const QString& traced) { PrintLine(QStringLiteral("+ ") + traced); }};
 };
 
 // --save writes SNAPSHOT.DAT at its end, and the window's OFF, or another zt9-calc --save,

@@ -3,6 +3,7 @@
 #include "engine/equation_eval.h"
 #include "frontend/core/answer_format.h"
 #include "frontend/core/data_folder.h"
+#include "frontend/core/error_detail.h"
 #include "frontend/core/log_file.h"
 #include "frontend/core/macro_store.h"
 #include "frontend/core/text_file.h"
@@ -59,7 +60,8 @@ QString LogTime(const char* what) {
 
 RCalcMachine::RCalcMachine(const QString& dataFolder, RCalcShell& shell, int columns, int rows)
     : Evaluator(std::make_unique<REquationEval>(1)), DataFolder(dataFolder), Shell(shell),
-      Display(columns, rows), Run(*Evaluator, State.Macros) {
+      Display(columns, rows), Run(*Evaluator, State.Macros),
+      Tracer([this](const QString& line) { TraceLines.append(line); }) {
     PrepareEvaluator(*Evaluator, &PiValue);
 }
 
@@ -376,6 +378,8 @@ int RCalcMachine::FindMacroCall(const QString& compactLine) {
 
 void RCalcMachine::CalculateLine() {
     Shell.ErrorDetailChanged(false);
+    Traced = false;
+    TraceLines.clear();
     Run.FormatString = State.Config.FormatString;
     RCalculationRun::Outcome outcome;
     // Compiling a long macro takes a moment; the line itself is over at once.
@@ -402,6 +406,11 @@ void RCalcMachine::CalculateLine() {
 }
 
 void RCalcMachine::StartMacro() {
+    if (TraceNextRun) {
+        Tracer.Start(Display.Lines.value(0), State.Macros);
+        Evaluator->Trace = &Tracer;
+        Traced = true;
+    }
     // Busy is set before the run starts, so that no key handled after this line can reach the
     // evaluator while the run has it.
     Busy = true;
@@ -410,6 +419,13 @@ void RCalcMachine::StartMacro() {
 }
 
 void RCalcMachine::CalculationFinished(int runResult, const QString& fault) {
+    if (Evaluator->Trace != nullptr) {
+        Evaluator->Trace = nullptr;
+        TraceNextRun = false;
+        // The log is written on this thread only, in one piece, ahead of a line's answer.
+        if (!Run.LogPath.isEmpty())
+            AppendLogLine(Run.LogPath, (QStringList{TraceHeading} + TraceLines).join("\r\n"));
+    }
     Run.FormatString = State.Config.FormatString;
     ShowAnswer(Run.FinishMacro(runResult, fault));
     Busy = false;
@@ -420,7 +436,11 @@ void RCalcMachine::ShowAnswer(const QString& answerText) {
     Display.ShowResult(Run.ShownAnswer(answerText, Display.Rows * Display.Columns));
     Display.EditMode = 0;
     Display.Redraw();
-    Shell.ErrorDetailChanged(Run.HasMessages());
+    Shell.ErrorDetailChanged(Run.HasMessages() || Traced);
+}
+
+QString RCalcMachine::ErrorDetailText() const {
+    return ::ErrorDetailText(*Evaluator, Traced ? &TraceLines : nullptr);
 }
 
 // --- DEF mode ---

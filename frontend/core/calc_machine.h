@@ -3,6 +3,7 @@
 #include "frontend/core/calculation_run.h"
 #include "frontend/core/display_text.h"
 #include "frontend/core/key_layout.h"
+#include "frontend/core/run_trace.h"
 #include "frontend/core/saved_state.h"
 #include "frontend/core/undo_step.h"
 
@@ -124,6 +125,16 @@ public:
     // broken off, and the message of an exception that ended it.
     void CalculationFinished(int runResult, const QString& fault);
 
+    // --- The trace ---
+
+    // Whether the next calculation that runs a macro (a macro, or a line that calls one) is
+    // traced. Its trace, RRunTrace::MaxLines lines at most, goes into the error detail after
+    // the messages, and into the log before the answer; the run turns the option off, however
+    // it ends. A calculation that runs nothing on the calculation thread (a line without
+    // calls, a macro that does not compile) leaves the option on for the next one.
+    void SetTraceNextRun(bool on) { TraceNextRun = on; }
+    bool IsTraceNextRunOn() const { return TraceNextRun; }
+
     // --- What the shell reads ---
 
     const RDisplayText& Text() const { return Display; }
@@ -135,6 +146,9 @@ public:
     double LastAnswer() const { return Run.LastAnswer; }
     // Index of the macro being edited, or named by the last macro call; -1 before either.
     int CurrentMacro() const { return Run.CurrentMacro; }
+    // What the error detail window shows of the last calculation: its messages, each with the
+    // macro line it comes from, and its trace when it was traced.
+    QString ErrorDetailText() const;
 
     // --- What the dialogs work on, through the shell ---
 
@@ -176,4 +190,10 @@ private:
     // Set just before a macro's run starts and cleared when its end is handled.
     bool Busy = false;
     std::optional<RUndoStep> LastStep;
+    bool TraceNextRun = false;
+    // The trace of the last calculation, when it was traced; filled on the calculation thread
+    // while it runs.
+    bool Traced = false;
+    QStringList TraceLines;
+    RRunTrace Tracer;
 };

@@ -259,6 +259,13 @@ QMenu* TCalcForm::WindowMenu() {
                 [action, button] { action->setEnabled(button->isEnabled()); });
     };
     addButton(QStringLiteral("&Error detail"), "SpeedButton80");
+    // The next calculation that runs a macro is traced into the error detail. The run turns
+    // the option off, so the entry shows the machine's state each time the menu opens.
+    QAction* trace = Menu->addAction(QStringLiteral("&Trace the next run"));
+    trace->setCheckable(true);
+    connect(trace, &QAction::triggered, this, [this](bool on) { Machine.SetTraceNextRun(on); });
+    connect(Menu, &QMenu::aboutToShow, trace,
+            [this, trace] { trace->setChecked(Machine.IsTraceNextRunOn()); });
     addButton(QStringLiteral("&Configuration"), "SpeedButton81");
     addButton(QStringLiteral("&Arrays"), "SpeedButton83");
     Menu->addAction(QStringLiteral("User &Manual\tF1"), OwnKey("SpeedButton82"),

@@ -100,6 +100,7 @@ public:
 
     // --- What the dialogs reach of the window ---
     REquationEval& EquationEval() override { return *Machine.Evaluator; }
+    QString ErrorDetailText() override { return Machine.ErrorDetailText(); }
     RMacroList& MacroStore() override { return Machine.State.Macros; }
     // An import can be undone.
     void ReplaceMacroStore(const RMacroList& macros) override { Machine.ImportMacros(macros); }

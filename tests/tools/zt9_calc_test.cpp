@@ -1,6 +1,7 @@
 // zt9-calc run as a user runs it: lines in, answer rows out.
 
 #include "frontend/core/data_folder_lock.h"
+#include "tests/support/qt_print.h"
 #include "zt9_version.h"
 
 #include <QByteArray>
@@ -324,6 +325,59 @@ TEST_F(Zt9CalcTest, LinesAndMacrosCallMacros) {
                            "# 11 CALL SQRT", "# 13 STORE 52 1"}));
 }
 
+// --trace prints each statement as it runs, before the answer: the macro and line, the statement
+// as written and what it did, calls indented, a warning where it happened. --messages still
+// prints the messages as they are.
+TEST_F(Zt9CalcTest, TracePrintsEachStatementAsItRuns) {
+    WriteFile(Data.filePath(QStringLiteral("MACRO.DAT")),
+              "\\$HYP\r\n# the hypotenuse\r\nH = SQRT($1^2 + $2^2)   # Pythagoras\r\n\\END\r\n"
+              "\\$SUM\r\nI = 0\r\nS = 1/I\r\n%WHILE: I < 2\r\n  I = I + &\r\n    1\r\n"
+              "  %PRINT: I*10\r\n%WEND\r\n$HYP(I, 0)\r\n\\END\r\n");
+    const RunResult result =
+        RunCalc(WithData({QStringLiteral("--trace"), QStringLiteral("--messages"),
+                          QStringLiteral("Y = 2 * $HYP(3, 4)"), QStringLiteral("$SUM")}));
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(result.Output,
+              QStringList({"+ line  Y = 2 * $HYP(3, 4)  -> calls $HYP(3, 4)",
+                           "+   $HYP:2  H = SQRT($1^2 + $2^2)  -> 5",
+                           "+ line  Y = 2 * $HYP(3, 4)  -> 10",
+                           "10",
+                           "+ $SUM:1  I = 0  -> 0",
+                           "+ $SUM:2  ? WARNING   Group: 0 Pointer:000009 divide by zero",
+                           "+ $SUM:2  S = 1/I  -> 10000000000",
+                           "+ $SUM:3  %WHILE: I < 2  -> true",
+                           "+ $SUM:4  I = I + 1  -> 1",
+                           "+ $SUM:6  %PRINT: I*10  -> 10",
+                           "+ $SUM:3  %WHILE: I < 2  -> true",
+                           "+ $SUM:4  I = I + 1  -> 2",
+                           "+ $SUM:6  %PRINT: I*10  -> 20",
+                           "+ $SUM:3  %WHILE: I < 2  -> false",
+                           "+ $SUM:8  $HYP(I, 0)  -> calls $HYP(2, 0)",
+                           "+   $HYP:2  H = SQRT($1^2 + $2^2)  -> 2",
+                           "+ $SUM:8  $HYP(I, 0)  -> 2",
+                           "ERROR F",
+                           "| ? WARNING   Group: 0 Pointer:000009 divide by zero",
+                           "| >DEBUG_INFO Group: 0 Pointer:000033 Value: 1.00000000E+01",
+                           "| >DEBUG_INFO Group: 0 Pointer:000033 Value: 2.00000000E+01"}))
+        << result.Output.join(u'\n').toStdString();
+}
+
+// A trace stops after 10000 lines and says so; the run goes on to its answer, and the next
+// calculation has a trace of its own.
+TEST_F(Zt9CalcTest, TraceStopsAfterItsLimitAndTheRunGoesOn) {
+    WriteFile(Data.filePath(QStringLiteral("MACRO.DAT")),
+              "\\$LONG\r\nK=0\r\n%WHILE:K<6000\r\nK=K+1\r\n%WEND\r\nK=K\r\n\\END\r\n");
+    const RunResult result = RunCalc(WithData({QStringLiteral("--trace")}), "$LONG\n1+1\n");
+    EXPECT_EQ(result.ExitCode, 0);
+    ASSERT_EQ(result.Output.size(), 10000 + 1 + 1 + 2);
+    EXPECT_EQ(result.Output[0], "+ $LONG:1  K=0  -> 0");
+    EXPECT_EQ(result.Output[9998], "+ $LONG:3  K=K+1  -> 4999");
+    EXPECT_EQ(result.Output[9999], "+ $LONG:2  %WHILE:K<6000  -> true");
+    EXPECT_EQ(result.Output[10000], "+ ... the trace stopped after 10000 lines; the run went on");
+    EXPECT_EQ(result.Output[10001], "6000");
+    EXPECT_EQ(result.Output.mid(10002), QStringList({"+ line  1+1  -> 2", "2"}));
+}
+
 TEST_F(Zt9CalcTest, SaveWritesTheSnapshotAndNothingElseIsWritten) {
     RunResult result = RunCalc(WithData({QStringLiteral("ABC=1.5")}));
     EXPECT_EQ(result.ExitCode, 0);
@@ -359,6 +413,7 @@ TEST_F(Zt9CalcTest, BadOptionsNameThemselvesBeforeTheUsage) {
          "zt9-calc: unknown option --verbose=2"},
         {{QStringLiteral("--data")}, "zt9-calc: option --data needs a value"},
         {{QStringLiteral("--save=yes")}, "zt9-calc: option --save takes no value"},
+        {{QStringLiteral("--trace=1")}, "zt9-calc: option --trace takes no value"},
     };
     for (const Row& row : rows) {
         const RunResult result = RunCalc(row.Arguments);

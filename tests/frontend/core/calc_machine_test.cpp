@@ -5,6 +5,7 @@
 #include "engine/calc_thread.h"
 #include "engine/equation_eval.h"
 #include "frontend/core/calc_machine.h"
+#include "frontend/core/error_detail.h"
 #include "frontend/core/key_layout.h"
 #include "frontend/core/text_file.h"
 #include "frontend/core/undo_step.h"
@@ -1099,6 +1100,154 @@ TEST_F(CalcMachineTest, MacroRunsAndTheirCodes) {
     // The fault that ended the last run is named in the messages.
     EXPECT_TRUE(machine.Evaluator->Messages.join('\n').contains("Floating point overflow"))
         << machine.Evaluator->Messages.join('\n').toStdString();
+}
+
+// A line that calls a macro runs as a macro does: on the calculation thread, with the keys
+// dead until its end, and its codes and messages as a macro's.
+TEST_F(CalcMachineTest, LinesThatCallMacrosRunAsMacrosDo) {
+    RCalcMachine& machine = Start();
+    DefineMacro("$HYP", {"H=SQRT($1^2+$2^2)"});
+    DefineMacro("$DEEP", {"X=$DEEP($1+1)"});
+    DefineMacro("$BAD", {"Y=", "Z=1"});
+    DefineMacro("$ARG", {"W=$2"});
+
+    struct RunCase {
+        QString Line;
+        bool Runs; // on the calculation thread
+        QString Answer;
+        QString Detail; // the error detail's text
+    };
+    const RunCase cases[] = {
+        {"Y=2*$HYP(3,4)", true, "10", ""},
+        {"$DEEP(1)", true, "ERROR 83",
+         "? ERROR     Group: 0 Pointer:000005 calls nested deeper than 1000 in $DEEP  [$DEEP:1]"},
+        {"$ARG(1)+1", true, "ERROR F",
+         "? WARNING   Group: 0 Pointer:000000 Missing argument in $ARG  [$ARG:1]"},
+        {"$NOSUCH(1)", false, "ERROR 13", "$NOSUCH(1)\n(E) Unknown macro :$NOSUCH"},
+        {"$HYP(1,2,3,4,5,6,7,8,9,10)", false, "ERROR 14",
+         "$HYP(1,2,3,4,5,6,7,8,9,10)\n(E) Too many arguments :$HYP"},
+        {"1+$BAD", false, "ERROR 82", "Y=\n(E) Illegal equation (code:6) in $BAD  [$BAD:1]"},
+        {"$HYP", true, "ERROR F",
+         "? WARNING   Group: 0 Pointer:000000 Missing argument  [$HYP:1]\n"
+         "? WARNING   Group: 0 Pointer:000005 Missing argument  [$HYP:1]"},
+    };
+    Shell->RunsAtOnce = false;
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(c.Line.toStdString());
+        Shell->BusyChanges.clear();
+        Do({c.Line, "{Enter}"});
+        EXPECT_EQ(machine.IsBusy(), c.Runs);
+        EXPECT_EQ(Shell->RunWaiting, c.Runs);
+        if (c.Runs) {
+            const QString before = Shown();
+            Do({"[7]", "{Enter}", "{Backspace}"});
+            EXPECT_EQ(Shown(), before) << "the keys are dead while the line runs";
+            Shell->FinishRun();
+            EXPECT_EQ(Shell->BusyChanges, std::vector<bool>({true, false}));
+        }
+        EXPECT_FALSE(machine.IsBusy());
+        EXPECT_EQ(AnswerRow(), c.Answer);
+        EXPECT_EQ(machine.ErrorDetailText(), c.Detail);
+        EXPECT_EQ(Shell->ErrorDetail, !c.Detail.isEmpty());
+    }
+    EXPECT_EQ(machine.LastAnswer(), 10.0);
+}
+
+// OFF while a line that calls macros runs asks it to stop, as it asks a macro: the line shows
+// BREAK and assigns nothing, and the last answer stays. (The window's tests break one deep in
+// its calls, on the calculation thread.)
+TEST_F(CalcMachineTest, OffBreaksALineThatCallsMacros) {
+    RCalcMachine& machine = Start();
+    DefineMacro("$SPIN", {"%WHILE:1", "%WEND"});
+    Do({"6*7", "{Enter}"});
+    Shell->RunsAtOnce = false;
+    Do({"Y=1+$SPIN(200)", "{Enter}"});
+    ASSERT_TRUE(machine.IsBusy());
+    EXPECT_TRUE(machine.BreakRun());
+    Shell->FinishRun();
+    EXPECT_EQ(AnswerRow(), "BREAK");
+    EXPECT_EQ(machine.LastAnswer(), 42.0);
+    EXPECT_FALSE(Shell->ErrorDetail);
+    Shell->RunsAtOnce = true;
+    Do({"Y", "{Enter}"});
+    EXPECT_EQ(AnswerRow(), "0");
+}
+
+// The error detail names the macro line of each compile error and warning beside the message,
+// which stays as the evaluator holds it.
+TEST_F(CalcMachineTest, ErrorDetailNamesTheMacroLineOfEachMessage) {
+    RCalcMachine& machine = Start();
+    DefineMacro("$F", {"# a comment", "Y = 1/$1", "%PRINT:Y"});
+    DefineMacro("$BROKEN", {"X = 1 +", "%IF X > 0", "Z=$F(0)", "%IF:1"});
+    Do({"$BROKEN", "{Enter}"});
+    EXPECT_EQ(AnswerRow(), "ERROR 82");
+    EXPECT_EQ(machine.ErrorDetailText(), "X = 1 +\n(E) Illegal equation (code:6)  [$BROKEN:1]\n"
+                                         "%IF X > 0\n(E) Syntax error  [$BROKEN:2]\n"
+                                         "(E) Unclosed %IF  [$BROKEN:4]");
+    Do({"2*$F(0)", "{Enter}"});
+    EXPECT_EQ(AnswerRow(), "ERROR F");
+    EXPECT_EQ(machine.ErrorDetailText(),
+              "? WARNING   Group: 0 Pointer:000004 divide by zero in $F  [$F:2]\n"
+              ">DEBUG_INFO Group: 0 Pointer:000010 Value: 1.00000000E+10 in $F  [$F:3]");
+    EXPECT_EQ(machine.Evaluator->Messages.first(),
+              "? WARNING   Group: 0 Pointer:000004 divide by zero in $F");
+    // A typed line is its own statement: it names no line.
+    Do({"7/0", "{Enter}"});
+    EXPECT_EQ(machine.ErrorDetailText(), "? WARNING   Group: 0 Pointer:000004 divide by zero");
+}
+
+// "Trace the next run": the next calculation that runs a macro puts its trace into the error
+// detail and the log, then the option is off again. A line without calls and a macro that does
+// not compile run nothing, and leave it on.
+TEST_F(CalcMachineTest, TheNextRunIsTracedIntoTheErrorDetailAndTheLog) {
+    RCalcMachine& machine = Start();
+    DefineMacro("$F", {"Y = $1 * 2"});
+    DefineMacro("$BAD", {"Y="});
+    machine.SetTraceNextRun(true);
+    Do({"1+2", "{Enter}", "$BAD", "{Enter}"});
+    EXPECT_TRUE(machine.IsTraceNextRunOn());
+    EXPECT_FALSE(machine.ErrorDetailText().contains(TraceHeading));
+
+    Do({"Z = $F(4) + 1", "{Enter}"});
+    EXPECT_EQ(AnswerRow(), "9");
+    EXPECT_FALSE(machine.IsTraceNextRunOn());
+    const QStringList trace = {TraceHeading, "line  Z = $F(4) + 1  -> calls $F(4)",
+                               "  $F:1  Y = $1 * 2  -> 8", "line  Z = $F(4) + 1  -> 9"};
+    EXPECT_EQ(machine.ErrorDetailText(), trace.join(u'\n'));
+    EXPECT_TRUE(Shell->ErrorDetail) << "a trace alone has something to show";
+    const QStringList log = ReadLines(Folder + "ZT.LOG");
+    const qsizetype heading = log.indexOf(TraceHeading);
+    ASSERT_GE(heading, 0) << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.mid(heading, 5), trace + QStringList{"Answer: 9"});
+
+    // The next run is not traced, and its error detail holds no trace.
+    Do({"$F(1)", "{Enter}"});
+    EXPECT_EQ(AnswerRow(), "2");
+    EXPECT_EQ(machine.ErrorDetailText(), "");
+    EXPECT_FALSE(Shell->ErrorDetail);
+    EXPECT_EQ(ReadLines(Folder + "ZT.LOG").count(TraceHeading), 1);
+
+    // A macro run from the display is traced too. A run broken before its first statement
+    // has an empty trace, which the error detail shows all the same; the option is spent.
+    DefineMacro("$LOOP", {"K=0", "%WHILE:1", "K=K+1", "%WEND"});
+    machine.SetTraceNextRun(true);
+    Shell->RunsAtOnce = false;
+    Do({"$LOOP", "{Enter}"});
+    EXPECT_TRUE(machine.BreakRun());
+    Shell->FinishRun();
+    EXPECT_EQ(AnswerRow(), "BREAK");
+    EXPECT_FALSE(machine.IsTraceNextRunOn());
+    EXPECT_EQ(machine.ErrorDetailText(), TraceHeading);
+    EXPECT_TRUE(Shell->ErrorDetail);
+
+    Shell->RunsAtOnce = true;
+    machine.SetTraceNextRun(true);
+    DefineMacro("$TWO", {"K=2", "$F(K)"});
+    Do({"$TWO", "{Enter}"});
+    EXPECT_EQ(machine.ErrorDetailText(),
+              QStringList({TraceHeading, "$TWO:1  K=2  -> 2", "$TWO:2  $F(K)  -> calls $F(2)",
+                           "  $F:1  Y = $1 * 2  -> 4", "$TWO:2  $F(K)  -> 4"})
+                  .join(u'\n'));
 }
 
 // --- Start and end ---

@@ -8,6 +8,7 @@
 #include "display/calc_panel.h"
 #include "engine/equation_eval.h"
 #include "frontend/core/document_opener.h"
+#include "frontend/core/error_detail.h"
 #include "frontend/core/key_layout.h"
 #include "frontend/core/manual_path.h"
 #include "frontend/core/text_file.h"
@@ -27,17 +28,20 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
 #include <QtMath>
 #include <csignal>
+#include <ctime>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -348,6 +352,122 @@ TEST_F(CalcFormTest, MacrosRunOnTheCalculationThread) {
     // The fault that ended the last run is named in the messages.
     EXPECT_TRUE(form.Machine.Evaluator->Messages.join('\n').contains("Floating point overflow"))
         << form.Machine.Evaluator->Messages.join('\n').toStdString();
+}
+
+// Waits until the process has used a fifth of a second of processor time more than at the
+// call: only a macro spinning on the calculation thread gets there while this thread waits.
+bool WaitForTheRunToSpin() {
+    const std::clock_t wanted = std::clock() + CLOCKS_PER_SEC / 5;
+    QDeadlineTimer deadline(60000);
+    while (std::clock() < wanted && !deadline.hasExpired()) {
+        QCoreApplication::processEvents();
+        // Asleep, this thread adds next to nothing to the processor time.
+        QThread::msleep(10);
+    }
+    return std::clock() >= wanted;
+}
+
+// The error detail window's text as it opens from its button.
+QString ErrorDetailShown(RTestForm& form) {
+    QString shown;
+    QTimer::singleShot(0, &form, [&shown] {
+        if (auto* dialog = qobject_cast<TForm3*>(QApplication::activeModalWidget())) {
+            shown = dialog->Memo1->toPlainText();
+            dialog->close();
+        }
+    });
+    form.SpeedButton80->click();
+    return shown;
+}
+
+// A line that calls a macro runs on the calculation thread as a macro does: the window is busy
+// and its keys dead, OFF breaks it 200 calls deep and every caller stops with it; a call too
+// deep and calls the compiler refuses reach the answer row, with their messages in the error
+// detail.
+TEST_F(CalcFormTest, LinesThatCallMacrosRunOnTheCalculationThread) {
+    RTestForm& form = Start();
+    DefineMacro("$SPIN",
+                {"%IF:$1>0", "D=$1", "X=$SPIN($1-1)", "%ELSE", "%WHILE:1", "%WEND", "%ENDIF"});
+    DefineMacro("$DEEP", {"X=$DEEP($1+1)"});
+    Do({"6*7", "{Enter}", "Y=1+$SPIN(200)", "{Enter}"});
+    ASSERT_TRUE(form.IsBusy());
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    EXPECT_FALSE(form.SpeedButton80->isEnabled());
+    ASSERT_TRUE(WaitForTheRunToSpin());
+    const QString before = Row(0);
+    Do({"123", "[4]", "[enter]", "[DEF]"});
+    EXPECT_EQ(Row(0), before) << "the keys are dead while the line runs";
+    form.KeyNamed("SpeedButton70")->click();
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(AnswerRow(), "BREAK");
+    EXPECT_EQ(form.LastAnswer(), 42.0);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    Do({"D", "{Enter}"});
+    EXPECT_EQ(AnswerRow(), "1") << "the 200 calls ran before the break";
+    Do({"Y", "{Enter}"});
+    EXPECT_EQ(AnswerRow(), "0") << "every caller stopped with the innermost";
+
+    struct RunCase {
+        QString Line;
+        QString Answer;
+        QString Detail;
+    };
+    const RunCase cases[] = {
+        {"$DEEP(1)", "ERROR 83",
+         "? ERROR     Group: 0 Pointer:000005 calls nested deeper than 1000 in $DEEP  [$DEEP:1]"},
+        {"$NOSUCH(1)", "ERROR 13", "$NOSUCH(1)\n(E) Unknown macro :$NOSUCH"},
+        {"$DEEP(1,2,3,4,5,6,7,8,9,10)", "ERROR 14",
+         "$DEEP(1,2,3,4,5,6,7,8,9,10)\n(E) Too many arguments :$DEEP"},
+    };
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(c.Line.toStdString());
+        Do({c.Line, "{Enter}"});
+        ASSERT_TRUE(WaitUntilIdle());
+        EXPECT_EQ(AnswerRow(), c.Answer);
+        ASSERT_TRUE(form.SpeedButton80->isEnabled());
+        EXPECT_EQ(ErrorDetailShown(form), c.Detail);
+    }
+}
+
+// "Trace the next run" in the window's menu: a checkable entry that shows the machine's state,
+// and whose run puts its trace into the error detail window, turning itself off.
+TEST_F(CalcFormTest, TraceTheNextRunFromTheMenu) {
+    RTestForm& form = Start();
+    DefineMacro("$F", {"Y = $1 * 2"});
+    QMenu* menu = form.WindowMenu();
+    QAction* trace = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text() == "&Trace the next run")
+            trace = action;
+    }
+    ASSERT_NE(trace, nullptr);
+    EXPECT_TRUE(trace->isCheckable());
+    emit menu->aboutToShow();
+    EXPECT_FALSE(trace->isChecked());
+    trace->trigger();
+    EXPECT_TRUE(form.Machine.IsTraceNextRunOn());
+    emit menu->aboutToShow();
+    EXPECT_TRUE(trace->isChecked());
+
+    Do({"1+2", "{Enter}"});
+    EXPECT_TRUE(form.Machine.IsTraceNextRunOn()) << "a line without calls runs no macro";
+    Do({"Z=$F(4)+1", "{Enter}"});
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(AnswerRow(), "9");
+    emit menu->aboutToShow();
+    EXPECT_FALSE(trace->isChecked());
+    EXPECT_EQ(ErrorDetailShown(form),
+              QStringList({TraceHeading, "line  Z=$F(4)+1  -> calls $F(4)",
+                           "  $F:1  Y = $1 * 2  -> 8", "line  Z=$F(4)+1  -> 9"})
+                  .join(u'\n'));
+
+    // Unchecked from the menu before a run, the option traces nothing.
+    trace->trigger();
+    trace->trigger();
+    EXPECT_FALSE(form.Machine.IsTraceNextRunOn());
+    Do({"$F(1)", "{Enter}"});
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_FALSE(form.SpeedButton80->isEnabled());
 }
 
 TEST_F(CalcFormTest, OffBreaksAnEndlessMacroAndKeysAreDeadMeanwhile) {
@@ -876,8 +996,9 @@ TEST_F(CalcFormTest, WindowButtonsAreReachableFromTheKeyboard) {
     QStringList texts;
     for (const QAction* action : menu->actions())
         texts.append(action->text());
-    EXPECT_EQ(texts, QStringList({"&Undo\tCtrl+Z", "", "&Error detail", "&Configuration", "&Arrays",
-                                  "User &Manual\tF1", "A&bout", "", "&Hide", "O&ff"}));
+    EXPECT_EQ(texts, QStringList({"&Undo\tCtrl+Z", "", "&Error detail", "&Trace the next run",
+                                  "&Configuration", "&Arrays", "User &Manual\tF1", "A&bout", "",
+                                  "&Hide", "O&ff"}));
 
     const auto enabled = [menu](const QString& text) {
         emit menu->aboutToShow();
