@@ -200,6 +200,25 @@ TEST_F(ConfigDialogTest, ImportMergesByExactNameKeepingOrder) {
     EXPECT_EQ(Host.Macros, expected);
 }
 
+// The macro library that comes with the calculator joins the user's macros: the one of a
+// library name is replaced in its place, and the user's others stay first.
+TEST_F(ConfigDialogTest, ImportsTheMacroLibraryBesideTheUsersMacros) {
+    const RMacro mine = {QStringLiteral("$MINE"), {QStringLiteral("Z = 42")}};
+    Host.Macros = {mine, {QStringLiteral("$GCD"), {QStringLiteral("G = 1")}}};
+    Form.FormShow();
+    Form.ImportMacroFile(QStringLiteral(ZT9_LIBRARY_PATH));
+    const QStringList lines = MemoLines();
+    ASSERT_GT(lines.size(), 20);
+    EXPECT_EQ(lines.first(), "$SOLVE inserted");
+    EXPECT_EQ(lines.filter(" replaced"), QStringList{"$GCD replaced"});
+    QTest::mouseClick(Form.Button1, Qt::LeftButton);
+    ASSERT_EQ(Host.Macros.size(), lines.size() + 1);
+    EXPECT_EQ(Host.Macros.at(0), mine);
+    EXPECT_EQ(Host.Macros.at(1).Name, "$GCD");
+    EXPECT_TRUE(Host.Macros.at(1).Lines.first().startsWith("# $GCD(A,B): "));
+    EXPECT_EQ(Host.Macros.at(2).Name, "$SOLVE");
+}
+
 TEST_F(ConfigDialogTest, ImportFiltersEveryLineThroughTheDisplayCharacters) {
     Form.FormShow();
     Form.ImportMacroFile(WriteFile("filter.txt", "\xEF\xBB\xBF\\$a b\n"
