@@ -110,9 +110,7 @@ TForm2::TForm2(RDialogHost& host, QWidget* parent)
     setTabOrder(Memo1, Button1);
     setTabOrder(Button1, Button2);
 
-    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
     OpenDialog1->setDirectory(StartFolder());
-    SaveDialog1->setOption(QFileDialog::DontUseNativeDialog);
     SaveDialog1->setDirectory(StartFolder());
 
     connect(RadioButton1, &QRadioButton::clicked, this, &TForm2::RadioButton2Click);
