@@ -89,11 +89,10 @@ std::optional<RStart> WaitWhileCalcSaves(RInstanceGuard& guard, const QString& d
         }
         if (waited.elapsed() < QuietWaitMs)
             return;
-        const QString text =
-            QStringLiteral("zt9-calc --save (process %1) is using the data folder\n%2\n"
-                           "ZT-9 starts as soon as it has ended.")
-                .arg(guard.CalcProcess())
-                .arg(QDir::toNativeSeparators(QDir(dataFolder).absolutePath()));
+        const QString text = QStringLiteral("zt9-calc (process %1) is using the data folder\n%2\n"
+                                            "ZT-9 starts as soon as it has ended.")
+                                 .arg(guard.CalcProcess())
+                                 .arg(QDir::toNativeSeparators(QDir(dataFolder).absolutePath()));
         if (box.text() != text) {
             box.setText(text);
             FitMessageBoxToText(box);
