@@ -825,60 +825,51 @@ TEST_F(Zt9CalcTest, APipeIsNoDataFile) {
               QStringLiteral("zt9-calc: Cannot read \"%1\": it is not a regular file\n").arg(path));
 }
 
-TEST_F(Zt9CalcTest, InterruptBreaksARunningMacroAndTheNextLineGoesOn) {
-    WriteFile(Data.filePath(QStringLiteral("MACRO.DAT")),
-              "\\$LOOP\r\nK=0\r\n%WHILE:1\r\nK=K+1\r\n%WEND\r\n\\END\r\n");
-    QProcess process;
-    process.start(QStringLiteral(ZT9_CALC_PATH), WithData({}));
-    ASSERT_TRUE(process.waitForStarted(10000));
+// Ctrl-C stops the running calculation, a macro or a line that calls one 100 calls deep where
+// it loops, with every caller; the next lines go on with what the break left.
+TEST_F(Zt9CalcTest, InterruptBreaksTheRunAtAnyDepthAndTheNextLineGoesOn) {
+    struct Row {
+        const char* Macros;
+        const char* Line;
+        const char* After;
+        QStringList Expected;
+    };
+    const Row rows[] = {
+        {"\\$LOOP\r\nK=0\r\n%WHILE:1\r\nK=K+1\r\n%WEND\r\n\\END\r\n", "$LOOP\n", "K>0\n", {"1"}},
+        {"\\$SPIN\r\n%IF:$1>0\r\nD=$1\r\nX=$SPIN($1-1)\r\n%ELSE\r\n%WHILE:1\r\n%WEND\r\n"
+         "%ENDIF\r\n\\END\r\n",
+         "Y=1+$SPIN(100)\n",
+         "D\nY\n",
+         {"1", "0"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Line);
+        WriteFile(Data.filePath(QStringLiteral("MACRO.DAT")), row.Macros);
+        QProcess process;
+        process.start(QStringLiteral(ZT9_CALC_PATH), WithData({}));
+        ASSERT_TRUE(process.waitForStarted(10000));
 
-    // An answer proves the command is up and its handler installed.
-    process.write("1+1\n");
-    ASSERT_TRUE(process.waitForReadyRead(30000));
-    ASSERT_EQ(process.readLine().trimmed(), "2");
+        // An answer proves the command is up and its handler installed.
+        process.write("1+1\n");
+        ASSERT_TRUE(process.waitForReadyRead(30000));
+        ASSERT_EQ(process.readLine().trimmed(), "2");
 
-    const long long idle = CpuTicks(process.processId());
-    process.write("$LOOP\n");
-    ASSERT_TRUE(process.waitForBytesWritten(10000));
-    // The interrupt must come while the macro runs: before that it would end the command.
-    ASSERT_TRUE(WaitForMacroToRun(process.processId(), idle));
-    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
-    ASSERT_TRUE(process.waitForReadyRead(30000));
-    EXPECT_EQ(process.readLine().trimmed(), "BREAK");
+        const long long idle = CpuTicks(process.processId());
+        process.write(row.Line);
+        ASSERT_TRUE(process.waitForBytesWritten(10000));
+        // The interrupt must come while the macro runs: before that it would end the command.
+        ASSERT_TRUE(WaitForMacroToRun(process.processId(), idle));
+        ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+        ASSERT_TRUE(process.waitForReadyRead(30000));
+        EXPECT_EQ(process.readLine().trimmed(), "BREAK");
 
-    process.write("K>0\n");
-    process.closeWriteChannel();
-    ASSERT_TRUE(process.waitForFinished(30000));
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 0);
-    EXPECT_EQ(process.readAll().trimmed(), "1");
-}
-
-// A line that calls a macro 100 calls deep, where it loops: Ctrl-C stops every caller.
-TEST_F(Zt9CalcTest, InterruptBreaksALineThatCallsAtAnyDepth) {
-    WriteFile(Data.filePath(QStringLiteral("MACRO.DAT")),
-              "\\$SPIN\r\n%IF:$1>0\r\nD=$1\r\nX=$SPIN($1-1)\r\n%ELSE\r\n%WHILE:1\r\n"
-              "%WEND\r\n%ENDIF\r\n\\END\r\n");
-    QProcess process;
-    process.start(QStringLiteral(ZT9_CALC_PATH), WithData({}));
-    ASSERT_TRUE(process.waitForStarted(10000));
-    process.write("1+1\n");
-    ASSERT_TRUE(process.waitForReadyRead(30000));
-    ASSERT_EQ(process.readLine().trimmed(), "2");
-
-    const long long idle = CpuTicks(process.processId());
-    process.write("Y=1+$SPIN(100)\n");
-    ASSERT_TRUE(process.waitForBytesWritten(10000));
-    ASSERT_TRUE(WaitForMacroToRun(process.processId(), idle));
-    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
-    ASSERT_TRUE(process.waitForReadyRead(30000));
-    EXPECT_EQ(process.readLine().trimmed(), "BREAK");
-
-    process.write("D\nY\n");
-    process.closeWriteChannel();
-    ASSERT_TRUE(process.waitForFinished(30000));
-    EXPECT_EQ(process.exitCode(), 0);
-    EXPECT_EQ(OutputLines(process.readAll()), QStringList({"1", "0"}));
+        process.write(row.After);
+        process.closeWriteChannel();
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0);
+        EXPECT_EQ(OutputLines(process.readAll()), row.Expected);
+    }
 }
 
 } // namespace
