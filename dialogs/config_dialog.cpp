@@ -1,5 +1,6 @@
 #include "dialogs/config_dialog.h"
 
+#include "dialogs/check_before_focus.h"
 #include "dialogs/dialog_look.h"
 #include "dialogs/macro_import.h"
 #include "dialogs/speed_button.h"
@@ -47,10 +48,23 @@ TForm2::TForm2(RDialogHost& host, QWidget* parent)
       Button2(new QPushButton(QStringLiteral("Cancel"), this)), OpenDialog1(new QFileDialog(this)),
       Host(host) {
     setWindowTitle(QStringLiteral("ZT-9"));
+    // The title bar says only the program's name; a screen reader announces the dialog by what
+    // it is.
+    setAccessibleName(QStringLiteral("Configuration"));
     setFont(SansFontOfPoints(8));
     setFixedSize(479, 255);
 
     GroupBox1->setGeometry(8, 8, 465, 65);
+    // Qt names every control lying directly in a titled group box by the title, and Orca reads
+    // that name as well as the group itself: the preview twice. On a bare panel of the group's
+    // size the controls keep their places and are read inside the group once. The panel has a
+    // name of its own: named by the title, as Qt would name it, it would hide the group.
+    auto* formatRow = new QWidget(GroupBox1);
+    formatRow->setGeometry(GroupBox1->rect());
+    formatRow->setAccessibleName(QStringLiteral("Format"));
+    for (QWidget* control : {static_cast<QWidget*>(RadioButton1),
+                             static_cast<QWidget*>(RadioButton2), static_cast<QWidget*>(Edit1)})
+        control->setParent(formatRow);
     RadioButton1->setGeometry(48, 24, 137, 17);
     // Narrower than its row, so that the edit box beside it does not lie on top of it.
     RadioButton2->setGeometry(208, 24, 94, 17);
@@ -93,6 +107,12 @@ TForm2::TForm2(RDialogHost& host, QWidget* parent)
     // ".TXT" of the filter expects.
     OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
     OpenDialog1->setDirectory(StartFolder());
+
+    // Alt+N and Alt+F check their option before they give it the focus, so that a screen reader
+    // reads the option as chosen; Alt+D the same for the log option.
+    CheckBeforeFocus(*RadioButton1);
+    CheckBeforeFocus(*RadioButton2);
+    CheckBeforeFocus(*CheckBox1);
 
     connect(RadioButton1, &QRadioButton::clicked, this, &TForm2::RadioButton2Click);
     connect(RadioButton2, &QRadioButton::clicked, this, &TForm2::RadioButton2Click);

@@ -65,9 +65,9 @@ ARRAY_DIALOG = [
     ("answer", "2.5"),
 ]
 
-# The configuration dialog's controls by name, then Cancel.
+# The configuration dialog, named for what it is, its controls by name, then Cancel.
 CONFIG_DIALOG = [
-    ("open", ("Configuration", "ZT-9")),
+    ("open", ("Configuration", "Configuration")),
     ("find", [("radio button", "No format"), ("radio button", "Format string"),
               ("text", "Format string"), ("check box", "delete previous file every starting"),
               ("push button", "Import MACRO ..."), ("push button", "OK"),
