@@ -2,6 +2,7 @@
 
 #include "compiler/lexer.h"
 #include "dialogs/dialog_look.h"
+#include "dialogs/edit_box.h"
 #include "dialogs/speed_button.h"
 #include "frontend/core/text_file.h"
 
@@ -63,8 +64,8 @@ QLabel* LabelAbove(const QString& caption, QLineEdit* edit) {
 TForm6::TForm6(RDialogHost& host, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      ListBox1(new QListWidget(this)), LabeledEdit1(new QLineEdit(this)),
-      LabeledEdit2(new QLineEdit(this)),
+      ListBox1(new QListWidget(this)), LabeledEdit1(new REditBox(this)),
+      LabeledEdit2(new REditBox(this)),
       SpeedButton1(new RSpeedButton(QStringLiteral("&Add"), this)),
       SpeedButton2(new RSpeedButton(QStringLiteral("&Delete"), this)),
       Button1(new QPushButton(QStringLiteral("OK"), this)),

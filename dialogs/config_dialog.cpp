@@ -2,6 +2,7 @@
 
 #include "dialogs/check_before_focus.h"
 #include "dialogs/dialog_look.h"
+#include "dialogs/edit_box.h"
 #include "dialogs/macro_import.h"
 #include "dialogs/speed_button.h"
 #include "frontend/core/answer_format.h"
@@ -39,7 +40,7 @@ TForm2::TForm2(RDialogHost& host, QWidget* parent)
       GroupBox1(new QGroupBox(QStringLiteral("Format"), this)),
       RadioButton1(new QRadioButton(QStringLiteral("&No format"), GroupBox1)),
       RadioButton2(new QRadioButton(QStringLiteral("&Format string"), GroupBox1)),
-      Edit1(new QLineEdit(QStringLiteral("%.12g"), GroupBox1)),
+      Edit1(new REditBox(QStringLiteral("%.12g"), GroupBox1)),
       GroupBox2(new QGroupBox(QStringLiteral("Log file"), this)),
       CheckBox1(new QCheckBox(QStringLiteral("&delete previous file every starting"), GroupBox2)),
       GroupBox3(new QGroupBox(QStringLiteral("Import MACRO"), this)),
