@@ -3,7 +3,9 @@
 #include "compiler/lexer.h"
 #include "dialogs/dialog_look.h"
 #include "dialogs/edit_box.h"
+#include "dialogs/list_keys.h"
 #include "dialogs/speed_button.h"
+#include "dialogs/spoken_notice.h"
 #include "frontend/core/text_file.h"
 
 #include <QLabel>
@@ -80,6 +82,7 @@ TForm6::TForm6(RDialogHost& host, QWidget* parent)
     ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListBox1->setSortingEnabled(true);
     ListBox1->setUniformItemSizes(true);
+    LetArrowKeysPickTheLine(*ListBox1);
 
     LabeledEdit1->setGeometry(200, 32, 73, 21);
     LabeledEdit2->setGeometry(312, 32, 41, 21);
@@ -204,6 +207,8 @@ int TForm6::AddWorkingArray(const QString& name, int size) {
     WorkingArrays.push_back(
         RLocalArray{name, size, std::vector<double>(static_cast<std::size_t>(size), 0.0)});
     AddListLine(WorkingArrays.back());
+    // The focus stays where the user typed; the new line is read from there.
+    TellScreenReader(*ListBox1, QStringLiteral("%1(%2) added").arg(name).arg(size));
     return 0;
 }
 

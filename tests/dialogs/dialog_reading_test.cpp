@@ -1,6 +1,7 @@
 // What a screen reader reads of the dialogs as they are worked from the keyboard, beyond the
 // names and the Tab order: each dialog's name, the state an option shows when its mnemonic
-// gives it the focus, and the format group read once around its controls.
+// gives it the focus, the format group read once around its controls, and the arrays list's
+// current line, picked by the arrow keys before Space selects it.
 
 #include "dialog_fixture.h"
 #include "dialogs/about_dialog.h"
@@ -14,8 +15,11 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -132,6 +136,85 @@ TEST_F(DialogReadingTest, TheFormatGroupIsReadOnceAroundItsControls) {
     // Nothing between the group and its controls bears the group's name.
     for (int i = 0; i < group->childCount(); ++i)
         EXPECT_NE(group->child(i)->text(QAccessible::Name), group->text(QAccessible::Name));
+}
+
+class ArraysListTest : public DialogReadingTest {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(Host.Evaluator.DefineArray("DATA", 10, nullptr), 0);
+        ASSERT_EQ(Host.Evaluator.DefineArray("COEF", 4, nullptr), 0);
+        ASSERT_EQ(Host.Evaluator.DefineArray("B", 2, nullptr), 0);
+        Arrays.FormShow();
+        Arrays.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&Arrays));
+    }
+
+    // The list entered from Cancel, as Tab enters it.
+    void EnterList() {
+        Arrays.Button2->setFocus();
+        Press(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), Arrays.ListBox1);
+    }
+
+    QString Current() const {
+        const QListWidgetItem* item = Arrays.ListBox1->currentItem();
+        return item == nullptr ? QStringLiteral("<none>") : item->text();
+    }
+
+    TForm6 Arrays{Host, nullptr};
+};
+
+TEST_F(ArraysListTest, TheFirstArrowKeyPicksALineWithoutSelectingIt) {
+    struct PickCase {
+        Qt::Key Key;
+        const char* Line;
+    };
+    for (const PickCase& c : std::vector<PickCase>{
+             {Qt::Key_Down, "B(2)"},
+             {Qt::Key_Home, "B(2)"},
+             {Qt::Key_Up, "DATA(10)"},
+             {Qt::Key_End, "DATA(10)"},
+         }) {
+        SCOPED_TRACE(c.Line);
+        Arrays.FormShow();
+        EnterList();
+        EXPECT_EQ(Current(), "<none>") << "the list was entered with a current line";
+        Press(c.Key);
+        EXPECT_EQ(Current(), c.Line);
+        EXPECT_TRUE(Arrays.ListBox1->selectedItems().isEmpty());
+        EXPECT_FALSE(Arrays.SpeedButton2->isEnabled());
+    }
+}
+
+TEST_F(ArraysListTest, SpaceSelectsThePickedLineAndTheArrowsGoOnAsInAnyList) {
+    EnterList();
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Space);
+    ASSERT_EQ(Arrays.ListBox1->selectedItems().size(), 1);
+    EXPECT_EQ(Arrays.ListBox1->selectedItems().first()->text(), "B(2)");
+    EXPECT_TRUE(Arrays.SpeedButton2->isEnabled());
+    Press(Qt::Key_Down);
+    EXPECT_EQ(Current(), "COEF(4)");
+    Press(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(Arrays.ListBox1->selectedItems().size(), 2);
+
+    // Left and entered again, the list keeps its line and its selection.
+    Press(Qt::Key_Tab);
+    Press(Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), Arrays.ListBox1);
+    EXPECT_EQ(Current(), "DATA(10)");
+    EXPECT_EQ(Arrays.ListBox1->selectedItems().size(), 2);
+}
+
+TEST_F(ArraysListTest, AnAddedLineLeavesTheFocusAndTheCurrentLineAlone) {
+    Arrays.LabeledEdit1->setFocus();
+    Arrays.LabeledEdit1->setText("V");
+    Arrays.LabeledEdit2->setText("7");
+    Arrays.SpeedButton1->click();
+    EXPECT_TRUE(Arrays.ListBox1->findItems("V(7)", Qt::MatchExactly).size() == 1);
+    EXPECT_EQ(QApplication::focusWidget(), Arrays.LabeledEdit1);
+    EnterList();
+    EXPECT_EQ(Current(), "<none>");
 }
 
 } // namespace

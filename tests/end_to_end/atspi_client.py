@@ -51,7 +51,7 @@ CALCULATION = [
 
 # The array dialog used through the bus alone: its controls by name, an array added, and the
 # array then used on the display.
-ARRAY_DIALOG = [
+ARRAY_ADDED = [
     ("open", ("array", "Array setting")),
     ("find", [("list", "Arrays"), ("text", "Array name"), ("text", "Size"),
               ("push button", "Add"), ("push button", "Delete"), ("push button", "OK"),
@@ -60,10 +60,15 @@ ARRAY_DIALOG = [
     ("type", ("Size", "7")),
     ("press dialog", "Add"),
     ("list has", ("Arrays", "V(7)")),
+]
+ARRAY_USED = [
     ("close", "OK"),
     ("press", ["V", "shift", "(", "7", "shift", ")", "=", "2", ".", "5", "enter"]),
     ("answer", "2.5"),
 ]
+# A screen reader is told of the line added, from the control that holds the focus: under X11
+# the dialog has it; a headless compositor gives no window the keyboard.
+ARRAY_TOLD = [("told", "V(7) added")]
 
 # The configuration dialog, named for what it is, its controls by name, then Cancel.
 CONFIG_DIALOG = [
@@ -86,8 +91,9 @@ ERROR_DETAIL = [
 
 SCENARIOS = {
     # Under X11 the window holds the keyboard focus, which the display reports as its own.
-    "x11": [("focused", "Display")] + CALCULATION + ARRAY_DIALOG + CONFIG_DIALOG + ERROR_DETAIL,
-    "wayland": CALCULATION + ARRAY_DIALOG,
+    "x11": ([("focused", "Display")] + CALCULATION + ARRAY_ADDED + ARRAY_TOLD + ARRAY_USED
+            + CONFIG_DIALOG + ERROR_DETAIL),
+    "wayland": CALCULATION + ARRAY_ADDED + ARRAY_USED,
 }
 
 
@@ -139,7 +145,10 @@ def named(parent, name, role=None):
 class Client:
     def __init__(self):
         self.heard = []
+        self.told = []
         pyatspi.Registry.registerEventListener(self.on_text, "object:text-changed:insert")
+        pyatspi.Registry.registerEventListener(
+            self.on_description, "object:property-change:accessible-description")
         # The library keeps names, descriptions, states and children it has read, and brings
         # them up to date only from the events it receives.
         for kind in ("object:property-change", "object:state-changed", "object:children-changed"):
@@ -153,6 +162,12 @@ class Client:
     def on_text(self, event):
         if event.source is not None and event.source.name == "Display":
             self.heard.append(event.any_data)
+
+    def on_description(self, event):
+        # What the calculator tells a screen reader comes as a description with its text;
+        # Qt's own description changes carry the object instead.
+        if isinstance(event.any_data, str) and event.any_data:
+            self.told.append(event.any_data)
 
     def find_app(self):
         for app in pyatspi.Registry.getDesktop(0):
@@ -200,6 +215,10 @@ class Client:
             poll(f"no text-changed event brought {argument!r}",
                  lambda: (any(t.strip() == argument for t in self.heard), self.heard))
             self.heard.clear()
+        elif action == "told":
+            poll(f"no screen reader was told {argument!r}",
+                 lambda: (argument in self.told, self.told))
+            self.told.clear()
         elif action == "description":
             poll(f"the display's description is not {argument!r}",
                  lambda: (self.display.description == argument, self.display.description))
