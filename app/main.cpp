@@ -8,13 +8,17 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QSessionManager>
+#include <QTimer>
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -57,6 +61,51 @@ void ShowAlreadyRunning(const QString& dataFolder) {
             .arg(QDir::toNativeSeparators(QDir(dataFolder).absolutePath())));
 }
 
+using RStart = RInstanceGuard::RStart;
+
+// zt9-calc --save mostly ends in a moment: until then a start waits without a word.
+constexpr int QuietWaitMs = 2000;
+constexpr int PollMs = 100;
+
+// zt9-calc --save holds the data folder until it ends, and then the calculator may start: a
+// start waits for that, quietly at first, then in a box that says what it waits for, whose
+// Cancel ends the start. What the start then finds (the folder free, or a calculator started
+// meanwhile); nothing when cancelled.
+std::optional<RStart> WaitWhileCalcSaves(RInstanceGuard& guard, const QString& dataFolder) {
+    std::optional<RStart> found;
+    QEventLoop loop;
+    QMessageBox box(QMessageBox::Information, QStringLiteral("ZT-9"), QString(),
+                    QMessageBox::Cancel);
+    box.setTextFormat(Qt::PlainText);
+    QObject::connect(&box, &QMessageBox::finished, &loop, &QEventLoop::quit);
+    QElapsedTimer waited;
+    waited.start();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        const RStart start = guard.Acquire();
+        if (start != RStart::CalcSaving) {
+            found = start;
+            loop.quit();
+            return;
+        }
+        if (waited.elapsed() < QuietWaitMs)
+            return;
+        const QString text =
+            QStringLiteral("zt9-calc --save (process %1) is using the data folder\n%2\n"
+                           "ZT-9 starts as soon as it has ended.")
+                .arg(guard.CalcProcess())
+                .arg(QDir::toNativeSeparators(QDir(dataFolder).absolutePath()));
+        if (box.text() != text) {
+            box.setText(text);
+            FitMessageBoxToText(box);
+        }
+        box.show();
+    });
+    poll.start(PollMs);
+    loop.exec();
+    return found;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -69,12 +118,20 @@ int main(int argc, char** argv) {
 
     const QString dataFolder = DefaultDataFolder();
     RInstanceGuard guard(dataFolder);
-    switch (guard.Acquire()) {
-    case RInstanceGuard::RStart::Sole:
+    RStart start = guard.Acquire();
+    if (start == RStart::CalcSaving) {
+        const std::optional<RStart> after = WaitWhileCalcSaves(guard, dataFolder);
+        if (!after)
+            return 0;
+        start = *after;
+    }
+    switch (start) {
+    case RStart::Sole:
         break;
-    case RInstanceGuard::RStart::OtherActivated:
+    case RStart::OtherActivated:
+    case RStart::CalcSaving:
         return 0;
-    case RInstanceGuard::RStart::OtherUnreachable:
+    case RStart::OtherUnreachable:
         ShowAlreadyRunning(dataFolder);
         return 0;
     }

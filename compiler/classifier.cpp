@@ -88,6 +88,31 @@ int ReadBraceSubscript(const QString& text, int afterName, int count, int& subCo
     return position;
 }
 
+// "$" followed by a name (a call) or by one digit (an argument); anything else leaves the "$" an
+// other character, as it always was.
+int ClassifyDollar(const QString& text, int afterDollar, QString& tokenText, int& tokenClass,
+                   int& subCode) {
+    QString next;
+    int kind = 0;
+    const int end = NextToken(text, afterDollar, next, kind);
+    if (end >= 0 && kind == TokenName) {
+        tokenText += next;
+        tokenClass = ClassMacroCall;
+        if (end < text.size() && text.at(end) == u'(') {
+            subCode = 1;
+            return end + 1;
+        }
+        return end;
+    }
+    if (end >= 0 && kind == TokenInteger && next.size() == 1 && next.at(0).isDigit()) {
+        tokenText += next;
+        tokenClass = ClassArgument;
+        subCode = next.at(0).digitValue();
+        return end;
+    }
+    return afterDollar;
+}
+
 int IntrinsicSubOperation(const QString& upperName) {
     for (const QChar unit : upperName) {
         if (unit.unicode() >= 128) {
@@ -114,6 +139,9 @@ int ClassifyToken(REquationEval& evaluator, const QString& text, int position, Q
     if (kind == TokenInteger || kind == TokenReal) {
         tokenClass = ClassNumber;
         return end;
+    }
+    if (kind == TokenOther && tokenText == QLatin1String("$")) {
+        return ClassifyDollar(text, end, tokenText, tokenClass, subCode);
     }
     if (kind != TokenName) {
         const std::u16string_view text(reinterpret_cast<const char16_t*>(tokenText.utf16()),

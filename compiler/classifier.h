@@ -15,6 +15,11 @@ inline constexpr int ClassVariable = Op::LOADVAR;
 inline constexpr int ClassNumber = Op::LOADCONST;
 inline constexpr int ClassGlobal = Op::LOADGLOBAL;
 inline constexpr int ClassElement = Op::LOADELEM;
+// "$" and a macro's name: a call; the "(" of its arguments, when one follows, is consumed with it
+// and makes the sub-code 1. The token text is "$" and the name.
+inline constexpr int ClassMacroCall = Op::CALLMACRO;
+// "$" and one digit: an argument of the call under way, the digit the sub-code.
+inline constexpr int ClassArgument = Op::LOADARG;
 
 // True for the classes that stand for a reserved name (its kind).
 bool IsReservedClass(int tokenClass);

@@ -10,9 +10,24 @@
 // The jump fix-ups of a block insert operands in front of the whole block body; doing that in
 // place would move the body once per enclosing block. Insertions close to the end are made in
 // place (a short move); one further back is parked at the code byte it precedes, and the code
-// behind it stays where it is. Positions are always those of the finished code, as if every
-// insertion had been made in place at once, so callers reason exactly as with plain
-// insertions; Flush then builds the finished code in one pass.
+// behind it stays where it is. Flush then builds the finished code in one pass.
+//
+// Positions are always those of the finished code: the bytes appended so far together with
+// every insertion made, parked or not, as if each insertion had been made in place when it
+// was asked for. Callers reason exactly as with plain insertions, and append to the code
+// itself, at the finished code's end. With the code 10 11 12 13 14 and every insertion parked
+// (an in-place limit of 0):
+//
+//     Insert(3, {20})      finished: 10 11 12 20 13 14         the code: 10 11 12 13 14
+//     Insert(1, {21})      finished: 10 21 11 12 20 13 14      in front of the first one
+//     Insert(5, {22})      finished: 10 21 11 12 20 22 13 14   5 counts the 21 and the 20
+//     code.push_back(15)   finished: 10 21 11 12 20 22 13 14 15, Length() 9, the code six
+//                          bytes long
+//     Flush()              the code: 10 21 11 12 20 22 13 14 15
+//
+// A position taken earlier from Length() therefore still points at the same byte only while
+// nothing is inserted in front of it: the compiler resolves a block's jumps from the highest
+// position down for that reason.
 class RCodeSplicer {
 public:
     // Insertions with at most inPlaceLimit bytes behind them are made in place.

@@ -1,6 +1,7 @@
 #include "compiler/expression_compiler.h"
 
 #include "compiler/classifier.h"
+#include "compiler/macro_calls.h"
 #include "compiler/number_literal.h"
 #include "compiler/operator_table.h"
 #include "engine/equation_eval.h"
@@ -16,21 +17,14 @@ int LastIndexOf(std::size_t listSize) {
     return static_cast<int>(listSize);
 }
 
-int InsertOperand(REquationEval& evaluator, int value, int position) {
-    ByteCode& code = evaluator.Groups.at(evaluator.CurrentGroup).Code;
-    if (position < 0 || static_cast<std::size_t>(position) > code.size()) {
-        throw std::out_of_range("operand position outside the code");
-    }
-    const ByteCode operand = EncodeOperand(value);
-    code.insert(code.begin() + position, operand.begin(), operand.end());
-    return static_cast<int>(operand.size());
-}
-
 // While an expression compiles, the value stack holds at most one value per operator entry (the
-// left operand of an operator, the arguments read so far of a call) plus the operand being
+// left operand of an operator, the argument read so far of an intrinsic) plus the operand being
 // read; an element assignment keeps its subscript below all that. The decoder refuses code
-// that would overflow the stack, so this limit is what keeps every expression runnable.
-static_assert(MaxOperatorEntries + 1 + 1 <= REquationEval::StackSize,
+// that would overflow the stack, so this limit is what keeps every expression runnable. A call
+// of a macro keeps up to eight arguments on one entry: the values themselves are counted for
+// it, against the bound that the entries set for everything else.
+inline constexpr int MaxExpressionValues = MaxOperatorEntries + 1;
+static_assert(MaxExpressionValues + 1 <= REquationEval::StackSize,
               "an expression at the operator limit must fit the value stack");
 
 namespace {
@@ -49,8 +43,8 @@ struct ROperatorEntry {
 // The operator stack of one expression and the code it emits into.
 class RExpressionCompiler {
 public:
-    explicit RExpressionCompiler(REquationEval& evaluator)
-        : Evaluator(evaluator), Code(evaluator.Groups.at(evaluator.CurrentGroup).Code) {}
+    RExpressionCompiler(REquationEval& evaluator, RExpressionContext& context)
+        : Evaluator(evaluator), Context(context), Code(context.Code) {}
 
     int Compile(const QString& text, int start, int& status);
 
@@ -68,16 +62,40 @@ private:
     // Emits binary operators from the top while their precedence is at least level.
     void Release(int level) {
         while (Depth > 0 && Entries[Depth - 1].Precedence >= level) {
-            Emit(Entries[--Depth].Code);
+            EmitOperator(Entries[--Depth].Code);
         }
     }
 
     // Emits binary operators down to the innermost open entry; false when there is none.
     bool ReleaseToOpen() {
         while (Depth > 0 && !TopIsOpen()) {
-            Emit(Entries[--Depth].Code);
+            EmitOperator(Entries[--Depth].Code);
         }
         return Depth > 0;
+    }
+
+    void EmitOperator(int opcode) {
+        Emit(opcode);
+        --Values;
+    }
+
+    // Counts a value that the code emitted next pushes; false when the stack would not hold it.
+    bool Grow() { return ++Values <= MaxExpressionValues; }
+
+    void EmitCall(int unit, int arguments) {
+        Emit(Op::CALLMACRO);
+        Emit(arguments);
+        AppendOperand(Code, unit);
+        Values += 1 - arguments;
+    }
+
+    // The call's code unit, or -1 with the name kept for the message.
+    int UnitOfCall(const QString& name) {
+        const int unit = Context.Calls->UnitOf(name);
+        if (unit < 0) {
+            Context.RefusedCall = name;
+        }
+        return unit;
     }
 
     void Emit(int byte) { Code.push_back(static_cast<std::int8_t>(byte)); }
@@ -109,9 +127,11 @@ private:
     }
 
     REquationEval& Evaluator;
+    RExpressionContext& Context;
     ByteCode& Code;
     std::array<ROperatorEntry, MaxOperatorEntries> Entries{};
     int Depth = 0;
+    int Values = 0;
 };
 
 int RExpressionCompiler::Compile(const QString& text, int start, int& status) {
@@ -128,20 +148,36 @@ int RExpressionCompiler::Compile(const QString& text, int start, int& status) {
     };
 
     status = StatusSuccess;
+    // Right after the "(" of a macro call, where ")" closes a call without arguments.
+    bool callJustOpened = false;
     for (;;) {
         arity = 0;
+        const int tokenStart = position;
         const int next =
             ClassifyToken(Evaluator, text, position, token, tokenClass, subCode, arity);
         if (next < 0) {
             break;
         }
         position = next;
+        const bool afterCallOpening = callJustOpened;
+        callJustOpened = false;
+        if ((tokenClass == ClassMacroCall || tokenClass == ClassArgument) &&
+            Context.Calls == nullptr) {
+            // The language without calls: the "$" is a character out of place.
+            return stop(StatusUnexpectedCharacter, tokenStart + 1);
+        }
 
-        if (tokenClass == ClassNumber || tokenClass == ClassVariable || tokenClass == ClassGlobal) {
+        if (tokenClass == ClassNumber || tokenClass == ClassVariable || tokenClass == ClassGlobal ||
+            tokenClass == ClassArgument) {
             if (state == RParseState::AfterOperand) {
                 return stop(StatusMisplacedToken, position);
             }
-            if (tokenClass == ClassNumber) {
+            if (!Grow()) {
+                return stop(StatusTooDeep, position);
+            }
+            if (tokenClass == ClassArgument) {
+                EmitWithOperand(Op::LOADARG, subCode);
+            } else if (tokenClass == ClassNumber) {
                 EmitLiteral(token);
             } else if (tokenClass == ClassVariable) {
                 EmitWithOperand(Op::LOADVAR, FindOrAddLocal(Evaluator, token));
@@ -156,8 +192,34 @@ int RExpressionCompiler::Compile(const QString& text, int start, int& status) {
             if (subCode < 0) {
                 return stop(StatusBadSubscript, position);
             }
+            if (!Grow()) {
+                return stop(StatusTooDeep, position);
+            }
             EmitReserved(tokenClass, token, subCode);
             state = RParseState::AfterOperand;
+        } else if (tokenClass == ClassMacroCall) {
+            if (state == RParseState::AfterOperand) {
+                return stop(StatusMisplacedToken, position);
+            }
+            const int unit = UnitOfCall(token);
+            if (unit < 0) {
+                return stop(StatusUnknownMacro, position);
+            }
+            if (subCode == 0) {
+                // "$NAME" alone: a call without arguments, an operand like any other.
+                if (Values + 1 > MaxExpressionValues) {
+                    return stop(StatusTooDeep, position);
+                }
+                EmitCall(unit, 0);
+                state = RParseState::AfterOperand;
+            } else {
+                // Remaining counts the arguments completed so far.
+                if (!Push({ClassMacroCall, 0, unit, 0})) {
+                    return stop(StatusTooDeep, position);
+                }
+                callJustOpened = true;
+                state = RParseState::ExpectOperand;
+            }
         } else if (tokenClass == ClassCall || tokenClass == ClassElement) {
             if (state == RParseState::AfterOperand) {
                 return stop(StatusMisplacedToken, position);
@@ -174,6 +236,9 @@ int RExpressionCompiler::Compile(const QString& text, int start, int& status) {
         } else if (IsOperatorClass(tokenClass)) {
             const bool sign = tokenClass == Op::ADD || tokenClass == Op::SUB;
             if (sign && state == RParseState::ExpectOperand) {
+                if (!Grow()) {
+                    return stop(StatusTooDeep, position);
+                }
                 EmitConstant(0.0);
                 state = RParseState::AfterOperand;
             }
@@ -195,6 +260,14 @@ int RExpressionCompiler::Compile(const QString& text, int start, int& status) {
             }
             state = RParseState::ExpectOperand;
         } else if (token == QLatin1String(")")) {
+            if (afterCallOpening) {
+                if (Values + 1 > MaxExpressionValues) {
+                    return stop(StatusTooDeep, position);
+                }
+                EmitCall(Entries[--Depth].Operand, 0);
+                state = RParseState::AfterOperand;
+                continue;
+            }
             if (state != RParseState::AfterOperand) {
                 return stop(StatusMisplacedToken, position);
             }
@@ -202,12 +275,17 @@ int RExpressionCompiler::Compile(const QString& text, int start, int& status) {
                 return stop(StatusUnopenedClose, position);
             }
             const ROperatorEntry open = Entries[--Depth];
+            if (open.Code == ClassMacroCall) {
+                EmitCall(open.Operand, open.Remaining + 1);
+                continue;
+            }
             if (open.Remaining != 1) {
                 return stop(StatusArgumentCount, position);
             }
             if (open.Code == ClassCall) {
                 Emit(Op::CALL);
                 Emit(open.Operand);
+                Values += 1 - Intrinsic::ArgumentCount(open.Operand);
             } else if (open.Code == ClassElement) {
                 EmitWithOperand(Op::LOADELEM, open.Operand);
             }
@@ -219,6 +297,15 @@ int RExpressionCompiler::Compile(const QString& text, int start, int& status) {
                 return stop(StatusUnopenedClose, position);
             }
             ROperatorEntry& open = Entries[Depth - 1];
+            if (open.Code == ClassMacroCall) {
+                if (open.Remaining + 1 >= MacroCall::MaxArguments) {
+                    Context.RefusedCall = Context.Calls->NameOf(open.Operand);
+                    return stop(StatusTooManyArguments, position);
+                }
+                ++open.Remaining;
+                state = RParseState::ExpectOperand;
+                continue;
+            }
             if (open.Remaining <= 1) {
                 return stop(StatusArgumentCount, position);
             }
@@ -241,6 +328,12 @@ int RExpressionCompiler::Compile(const QString& text, int start, int& status) {
 } // namespace
 
 int CompileExpression(REquationEval& evaluator, const QString& text, int start, int& status) {
-    RExpressionCompiler compiler(evaluator);
+    RExpressionContext context{evaluator.Groups.at(evaluator.CurrentGroup).Code};
+    return CompileExpression(evaluator, context, text, start, status);
+}
+
+int CompileExpression(REquationEval& evaluator, RExpressionContext& context, const QString& text,
+                      int start, int& status) {
+    RExpressionCompiler compiler(evaluator, context);
     return compiler.Compile(text, start, status);
 }

@@ -4,14 +4,21 @@
 #include "compiler/expression_compiler.h"
 #include "compiler/lexer.h"
 #include "compiler/listing.h"
+#include "compiler/macro_calls.h"
+#include "compiler/statement_compiler.h"
 #include "engine/equation_eval.h"
 
-int CalculateImmediate(REquationEval& evaluator, const QString& line) {
+namespace {
+
+// Compiles the line into the group's Code; 0, 1 for a subscript, or the status.
+// Without calls, "$" is no token, as in CalculateImmediate.
+int CompileLine(REquationEval& evaluator, const QString& line, RCallTable* calls) {
     evaluator.ErrorCount = 0;
     evaluator.WarningCount = 0;
-    ByteCode& code = evaluator.Groups.at(evaluator.CurrentGroup).Code;
+    ByteCode& code = evaluator.CurrentCode();
     code.clear();
     WriteListingEntry(evaluator, 0, 0, line);
+    RExpressionContext context{code, calls};
 
     QString token;
     int tokenClass = 0;
@@ -32,7 +39,12 @@ int CalculateImmediate(REquationEval& evaluator, const QString& line) {
         }
     } else if (tokenClass == ClassElement) {
         int status = 0;
-        const int afterSubscript = CompileExpression(evaluator, line, position, status);
+        const int afterSubscript = CompileExpression(evaluator, context, line, position, status);
+        if (status == StatusUnknownMacro || status == StatusTooManyArguments) {
+            ReportCompileError(evaluator, line,
+                               CompileMessage::OfStatus(status, context.RefusedCall));
+            return status;
+        }
         if (status != StatusUnopenedClose || line.at(afterSubscript - 1) != u')') {
             ReportCompileError(evaluator, line, CompileMessage::IllegalArrayIndex);
             return 1;
@@ -43,14 +55,16 @@ int CalculateImmediate(REquationEval& evaluator, const QString& line) {
             targetIndex = subCode;
             valueStart = afterEqual;
         } else {
+            // The subscript is compiled again as part of the whole line; so are its calls,
+            // which keep the units they were given.
             code.clear();
         }
     }
 
     int status = 0;
-    CompileExpression(evaluator, line, valueStart, status);
+    CompileExpression(evaluator, context, line, valueStart, status);
     if (status != StatusSuccess) {
-        ReportCompileError(evaluator, line, CompileMessage::IllegalEquation(status));
+        ReportCompileError(evaluator, line, CompileMessage::OfStatus(status, context.RefusedCall));
         return status;
     }
     if (targetClass != 0) {
@@ -58,5 +72,23 @@ int CalculateImmediate(REquationEval& evaluator, const QString& line) {
         code.push_back(static_cast<std::int8_t>(targetClass));
         AppendOperand(code, targetIndex);
     }
-    return evaluator.Run();
+    return 0;
+}
+
+} // namespace
+
+int CalculateImmediate(REquationEval& evaluator, const QString& line) {
+    CodeGroup& group = evaluator.Groups.at(evaluator.CurrentGroup);
+    group.Name.clear();
+    group.Called.clear();
+    const int status = CompileLine(evaluator, line, nullptr);
+    return status != 0 ? status : evaluator.Run();
+}
+
+int CompileLineProgram(REquationEval& evaluator, const QString& line, const RMacroSource& macros) {
+    evaluator.Groups.at(evaluator.CurrentGroup).Name.clear();
+    RCallTable calls(evaluator, macros);
+    const int status = CompileLine(evaluator, line, &calls);
+    calls.CompileCalledMacros(LoopBackOperandDigits);
+    return status;
 }

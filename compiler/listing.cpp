@@ -1,5 +1,6 @@
 #include "compiler/listing.h"
 
+#include "compiler/expression_compiler.h"
 #include "engine/c_format.h"
 #include "engine/equation_eval.h"
 
@@ -23,6 +24,25 @@ QString CompileMessage::InvalidSubscript(const QString& name) {
 
 QString CompileMessage::InvalidAssignment(const QString& token) {
     return QStringLiteral("(E) Invalid assignment :") + token;
+}
+
+QString CompileMessage::UnknownMacro(const QString& name) {
+    return QStringLiteral("(E) Unknown macro :") + name;
+}
+
+QString CompileMessage::TooManyArguments(const QString& name) {
+    return QStringLiteral("(E) Too many arguments :") + name;
+}
+
+QString CompileMessage::OfStatus(int status, const QString& refusedCall) {
+    switch (status) {
+    case StatusUnknownMacro:
+        return UnknownMacro(refusedCall);
+    case StatusTooManyArguments:
+        return TooManyArguments(refusedCall);
+    default:
+        return IllegalEquation(status);
+    }
 }
 
 void ReportCompileError(REquationEval& evaluator, const QString& listingText,
@@ -52,6 +72,12 @@ QString TrimBlanksAndControls(const QString& text) {
         ++begin;
     }
     return TrimTrailingBlanksAndControls(text.mid(begin));
+}
+
+void WriteListingLine(const REquationEval& evaluator, const QString& line) {
+    if (evaluator.ListingSink) {
+        evaluator.ListingSink(line);
+    }
 }
 
 void WriteListingEntry(const REquationEval& evaluator, int lineIndex, int codePosition,

@@ -26,7 +26,19 @@ QString IllegalEquation(int status);
 QString InvalidSubscript(const QString& name);
 // "(E) Invalid assignment :TOKEN".
 QString InvalidAssignment(const QString& token);
+// "(E) Unknown macro :$NAME": a call names no stored macro.
+QString UnknownMacro(const QString& name);
+// "(E) Too many arguments :$NAME": a call passes more than nine.
+QString TooManyArguments(const QString& name);
+// The message of an expression's status: for a call the two above, naming the macro, else the
+// illegal equation with the status.
+QString OfStatus(int status, const QString& refusedCall);
 } // namespace CompileMessage
+
+// The line above a listing that names the columns, and the start of the line before it that
+// names the macro compiled ("Compiling $AREA").
+inline const QString ListingHeader = QStringLiteral("___ISN@___PNT:__STATEMENT____________");
+inline const QString ListingCompilingPrefix = QStringLiteral("Compiling ");
 
 // Counts one compile error and adds its two lines to Messages: the statement as listed, then
 // the message.
@@ -41,6 +53,9 @@ void ReportCompileError(REquationEval& evaluator, const QString& message);
 // separated by "\n". Without a sink nothing is listed.
 void WriteListingEntry(const REquationEval& evaluator, int lineIndex, int codePosition,
                        const QString& listingText);
+
+// Sends one line of its own, such as the header, to the evaluator's ListingSink.
+void WriteListingLine(const REquationEval& evaluator, const QString& line);
 
 // text without the blanks and control characters (code units up to U+0020) at its end.
 QString TrimTrailingBlanksAndControls(const QString& text);

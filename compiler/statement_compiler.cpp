@@ -5,6 +5,7 @@
 #include "compiler/expression_compiler.h"
 #include "compiler/lexer.h"
 #include "compiler/listing.h"
+#include "compiler/macro_calls.h"
 #include "engine/equation_eval.h"
 
 #include <algorithm>
@@ -37,8 +38,8 @@ bool IsStatementWhiteSpace(QChar unit) {
     }
 }
 
-int ReadStatement(const REquationEval& /*evaluator*/, const QStringList& lines, int lineIndex,
-                  QString& listingText, QString& statementText) {
+int ReadStatement(const QStringList& lines, int lineIndex, QString& listingText,
+                  QString& statementText) {
     listingText.clear();
     statementText.clear();
     qsizetype index = lineIndex;
@@ -75,7 +76,7 @@ int InsertFixedOperand(REquationEval& evaluator, int value, int position, int wi
     if (!operand) {
         return 1;
     }
-    ByteCode& code = evaluator.Groups.at(evaluator.CurrentGroup).Code;
+    ByteCode& code = evaluator.CurrentCode();
     if (position < 0 || static_cast<std::size_t>(position) > code.size()) {
         throw std::out_of_range("operand position outside the code");
     }
@@ -109,9 +110,10 @@ int OperandValue(std::size_t value) {
 // One compilation of a macro: the block stacks, and the code with its jump fix-ups.
 class RMacroCompiler {
 public:
-    RMacroCompiler(REquationEval& evaluator, int loopBackDigits)
-        : Evaluator(evaluator), Code(evaluator.Groups.at(evaluator.CurrentGroup).Code),
-          Splicer(Code), LoopBackDigits(loopBackDigits) {}
+    RMacroCompiler(REquationEval& evaluator, ByteCode& code, RCallTable* calls,
+                   const QString& messageSuffix, int loopBackDigits)
+        : Evaluator(evaluator), Code(code), Splicer(Code), Calls(calls),
+          MessageSuffix(messageSuffix), LoopBackDigits(loopBackDigits) {}
 
     void Compile(const QStringList& lines);
 
@@ -122,15 +124,27 @@ private:
     Outcome CompileDirective(const QString& statement, int position);
     Outcome CompileEndIf();
     Outcome CompileWend();
+    Outcome CompileCall(const QString& statement, int position, bool withArguments);
 
-    void Error(const QString& message) { ReportCompileError(Evaluator, Listing, message); }
+    void Error(const QString& message) {
+        ReportCompileError(Evaluator, Listing, message + MessageSuffix);
+    }
+
+    int CompileExpressionAt(const QString& statement, int start, int& status,
+                            QString& refusedCall) {
+        RExpressionContext context{Code, Calls};
+        const int end = CompileExpression(Evaluator, context, statement, start, status);
+        refusedCall = context.RefusedCall;
+        return end;
+    }
 
     // Compiles the expression from start to the end of the statement; reports a status.
     bool CompileValue(const QString& statement, int start) {
         int status = 0;
-        CompileExpression(Evaluator, statement, start, status);
+        QString refusedCall;
+        CompileExpressionAt(statement, start, status, refusedCall);
         if (status != StatusSuccess) {
-            Error(CompileMessage::IllegalEquation(status));
+            Error(CompileMessage::OfStatus(status, refusedCall));
             return false;
         }
         return true;
@@ -140,8 +154,10 @@ private:
     void Append(int byte) { Code.push_back(static_cast<std::int8_t>(byte)); }
     void AppendIndex(int value) { AppendOperand(Code, value); }
 
-    // Inserts a minimal operand at a position of the finished code; returns its length.
-    std::size_t InsertAt(std::size_t position, std::size_t value) {
+    // Inserts value as a minimal operand at a position of the finished code, through the
+    // splicer: the jumps of a block are resolved in front of its whole body. Returns the
+    // operand's length.
+    std::size_t InsertOperand(std::size_t position, std::size_t value) {
         const ByteCode operand = EncodeOperand(OperandValue(value));
         Splicer.Insert(position, operand);
         return operand.size();
@@ -159,6 +175,8 @@ private:
     REquationEval& Evaluator;
     ByteCode& Code;
     RCodeSplicer Splicer;
+    RCallTable* Calls; // null: the language without calls
+    const QString MessageSuffix;
     const int LoopBackDigits;
     std::vector<RIfEntry> IfStack;
     std::vector<RWhileEntry> WhileStack;
@@ -184,13 +202,13 @@ void RMacroCompiler::Compile(const QStringList& lines) {
         int lineIndex = 0;
         for (;;) {
             QString statement;
-            const int next = ReadStatement(Evaluator, lines, lineIndex, Listing, statement);
+            const int next = ReadStatement(lines, lineIndex, Listing, statement);
             if (next < 0) {
                 if (!IfStack.empty()) {
-                    ReportCompileError(Evaluator, CompileMessage::UnclosedIf);
+                    ReportCompileError(Evaluator, CompileMessage::UnclosedIf + MessageSuffix);
                 }
                 if (!WhileStack.empty()) {
-                    ReportCompileError(Evaluator, CompileMessage::UnclosedWhile);
+                    ReportCompileError(Evaluator, CompileMessage::UnclosedWhile + MessageSuffix);
                 }
                 break;
             }
@@ -231,10 +249,17 @@ RMacroCompiler::Outcome RMacroCompiler::CompileStatement(const QString& statemen
         return Outcome::Continue;
     }
 
+    if (tokenClass == ClassMacroCall && Calls != nullptr) {
+        return CompileCall(statement, position, subCode != 0);
+    }
+
     if (tokenClass == ClassElement) {
         int status = 0;
-        const int afterSubscript = CompileExpression(Evaluator, statement, position, status);
-        if (status != StatusUnopenedClose || statement.at(afterSubscript - 1) != u')') {
+        QString refusedCall;
+        const int afterSubscript = CompileExpressionAt(statement, position, status, refusedCall);
+        if (status == StatusUnknownMacro || status == StatusTooManyArguments) {
+            Error(CompileMessage::OfStatus(status, refusedCall));
+        } else if (status != StatusUnopenedClose || statement.at(afterSubscript - 1) != u')') {
             Error(CompileMessage::IllegalArrayIndex);
         } else if (!IsEqualToken(statement, afterSubscript, valueStart)) {
             Error(CompileMessage::IllegalArrayAssignment);
@@ -246,7 +271,7 @@ RMacroCompiler::Outcome RMacroCompiler::CompileStatement(const QString& statemen
         return Outcome::Continue;
     }
 
-    if (tokenClass == ClassOther) {
+    if (tokenClass == ClassOther || tokenClass == ClassArgument || tokenClass == ClassMacroCall) {
         if (!token.startsWith(QLatin1Char('%'))) {
             Error(CompileMessage::SyntaxError);
             return Outcome::Continue;
@@ -274,6 +299,36 @@ RMacroCompiler::Outcome RMacroCompiler::CompileStatement(const QString& statemen
         if (reserved != nullptr && reserved->Count >= 1) {
             AppendIndex(subCode);
         }
+    }
+    return Outcome::Continue;
+}
+
+// A statement that is a call alone, "$NAME" or "$NAME(...)", runs the macro for its answer,
+// which stays in slot 0 as the macro's last value. Anything after the call makes it an
+// expression, which is no statement; a call left open is compiled to report its status.
+RMacroCompiler::Outcome RMacroCompiler::CompileCall(const QString& statement, int position,
+                                                    bool withArguments) {
+    int depth = withArguments ? 1 : 0;
+    int end = position;
+    QString token;
+    int kind = 0;
+    while (depth > 0) {
+        end = NextToken(statement, end, token, kind);
+        if (end < 0) {
+            break;
+        }
+        if (kind == TokenOther && token == QLatin1String("(")) {
+            ++depth;
+        } else if (kind == TokenOther && token == QLatin1String(")")) {
+            --depth;
+        }
+    }
+    if (end >= 0 && end < statement.size()) {
+        Error(CompileMessage::SyntaxError);
+        return Outcome::Continue;
+    }
+    if (CompileValue(statement, 0)) {
+        Append(Op::DROP);
     }
     return Outcome::Continue;
 }
@@ -383,10 +438,10 @@ RMacroCompiler::Outcome RMacroCompiler::CompileEndIf() {
         const RIfEntry entry = IfStack.back();
         IfStack.pop_back();
         if (entry.Kind == RIfEntryKind::BranchEnd) {
-            const std::size_t length = InsertAt(entry.Position, Length() - entry.Position);
+            const std::size_t length = InsertOperand(entry.Position, Length() - entry.Position);
             target = entry.Position + length;
         } else {
-            InsertAt(entry.Position, target - entry.Position);
+            InsertOperand(entry.Position, target - entry.Position);
             if (entry.Kind == RIfEntryKind::IfCondition) {
                 return Outcome::Continue;
             }
@@ -412,14 +467,12 @@ RMacroCompiler::Outcome RMacroCompiler::CompileWend() {
         return Outcome::Continue;
     }
     const std::size_t jumpBackLength = 1 + static_cast<std::size_t>(LoopBackDigits);
-    InsertAt(*loop.Exit, Length() - *loop.Exit + jumpBackLength);
+    InsertOperand(*loop.Exit, Length() - *loop.Exit + jumpBackLength);
     const std::size_t distance = Length() - loop.Start + jumpBackLength;
     Append(Op::JUMPBACK);
-    // Everything parked lies in front of the end, so the end of Code is that of the finished
-    // code.
+    // Everything parked lies in front of the end, so the operand goes at the end of Code.
     const bool fits = distance <= static_cast<std::size_t>(std::numeric_limits<int>::max()) &&
-                      InsertFixedOperand(Evaluator, static_cast<int>(distance),
-                                         OperandValue(Code.size()), LoopBackDigits) == 0;
+                      AppendOperandFixed(Code, static_cast<int>(distance), LoopBackDigits);
     if (!fits) {
         Error(CompileMessage::TooLongWhile);
         return Outcome::Stop;
@@ -429,7 +482,24 @@ RMacroCompiler::Outcome RMacroCompiler::CompileWend() {
 
 } // namespace
 
-void CompileMacro(REquationEval& evaluator, const QStringList& lines, int loopBackDigits) {
-    RMacroCompiler compiler(evaluator, loopBackDigits);
+void CompileMacroUnit(REquationEval& evaluator, const QStringList& lines, ByteCode& code,
+                      RCallTable* calls, const QString& messageSuffix, int loopBackDigits) {
+    RMacroCompiler compiler(evaluator, code, calls, messageSuffix, loopBackDigits);
     compiler.Compile(lines);
+}
+
+void CompileMacro(REquationEval& evaluator, const QStringList& lines, int loopBackDigits) {
+    CodeGroup& group = evaluator.Groups.at(evaluator.CurrentGroup);
+    group.Name.clear();
+    group.Called.clear();
+    CompileMacroUnit(evaluator, lines, group.Code, nullptr, QString(), loopBackDigits);
+}
+
+void CompileMacroProgram(REquationEval& evaluator, const QString& name, const QStringList& lines,
+                         const RMacroSource& macros, int loopBackDigits) {
+    CodeGroup& group = evaluator.Groups.at(evaluator.CurrentGroup);
+    group.Name = name;
+    RCallTable calls(evaluator, macros);
+    CompileMacroUnit(evaluator, lines, group.Code, &calls, QString(), loopBackDigits);
+    calls.CompileCalledMacros(loopBackDigits);
 }

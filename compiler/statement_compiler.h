@@ -1,9 +1,13 @@
 #pragma once
 
+#include "engine/code_format.h"
+
 #include <QString>
 #include <QStringList>
 
 class REquationEval;
+class RCallTable;
+class RMacroSource;
 
 // Nesting limits of a macro; reaching one ends its compilation at once.
 inline constexpr int MaxIfEntries = 100;
@@ -15,16 +19,30 @@ inline constexpr int LoopBackOperandDigits = 4;
 // ending in "&" joined with the next. Returns the index of the line after it, or -1 when there
 // are no lines left (a last line ending in "&" drops its statement). listingText gets the
 // physical lines as typed, separated by "\n", without trailing blanks and controls.
-int ReadStatement(const REquationEval& evaluator, const QStringList& lines, int lineIndex,
-                  QString& listingText, QString& statementText);
+int ReadStatement(const QStringList& lines, int lineIndex, QString& listingText,
+                  QString& statementText);
 
-// Compiles a macro into the current group, replacing its code. Errors are counted in
-// ErrorCount and reported in Messages; compilation goes on after them except at the nesting
-// and loop length limits. Throws RNumberConversionError for a literal that does not convert.
-// loopBackDigits is the width of the operand of the JUMPBACK that closes a loop, and so sets
-// the longest loop; the tests narrow it to reach that limit with a short loop.
+// Compiles a macro into the current group, replacing its code and the macros it called. Errors
+// are counted in ErrorCount and reported in Messages; compilation goes on after them except at
+// the nesting and loop length limits. Throws RNumberConversionError for a literal that does not
+// convert. loopBackDigits is the width of the operand of the JUMPBACK that closes a loop, and so
+// sets the longest loop; the tests narrow it to reach that limit with a short loop. This is the
+// language without calls, in which "$" is no token: calls need the macros that
+// CompileMacroProgram is given.
 void CompileMacro(REquationEval& evaluator, const QStringList& lines,
                   int loopBackDigits = LoopBackOperandDigits);
+
+// Compiles the stored macro name (its "$" included) into the current group as CompileMacro does,
+// with calls of macros, $1..$9 and $0, and every macro it calls, found in macros, into the
+// group's Called; a call of the macro itself runs the group's Code again.
+void CompileMacroProgram(REquationEval& evaluator, const QString& name, const QStringList& lines,
+                         const RMacroSource& macros, int loopBackDigits = LoopBackOperandDigits);
+
+// Compiles the lines of one code unit of a program into code, which it replaces, with the
+// program's calls, or without calls when calls is null. Every error message gets messageSuffix
+// at its end.
+void CompileMacroUnit(REquationEval& evaluator, const QStringList& lines, ByteCode& code,
+                      RCallTable* calls, const QString& messageSuffix, int loopBackDigits);
 
 // Inserts value as an operand of exactly width bytes into the current group's Code at position.
 // Returns 0, or 1 without any change when width exceeds 5 or value does not fit.

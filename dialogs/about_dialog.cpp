@@ -3,7 +3,6 @@
 #include "dialogs/dialog_look.h"
 #include "engine/c_format.h"
 #include "frontend/core/document_opener.h"
-#include "frontend/core/manual_path.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -27,13 +26,7 @@ QString OpenErrorOf(const QUrl& link) {
 } // namespace
 
 QString TForm5::LinkTarget() {
-    const QString configured = QStringLiteral(ZT9_ABOUT_LINK);
-    if (!configured.isEmpty())
-        return configured;
-    // One binary serves a build tree, a /usr/local install and the package under /usr, so the
-    // manual is looked up where the program runs rather than fixed at build time.
-    const QString found = ManualPath();
-    return QUrl::fromLocalFile(found.isEmpty() ? InstalledManualPath() : found).toString();
+    return QStringLiteral(ZT9_ABOUT_LINK);
 }
 
 QString VersionLine(int versionNumber) {
@@ -46,7 +39,7 @@ TForm5::TForm5(RDialogHost& host, QWidget* parent)
                           Qt::WindowCloseButtonHint),
       Image1(new QLabel(this)), Label1(new QLabel(QStringLiteral("Numerant ZT-9"), this)),
       Label2(new QLabel(this)),
-      Label3(new QLabel(QStringLiteral("Provided without any warranty."), this)),
+      Label3(new QLabel(QStringLiteral("GNU GPL 3 or later. No warranty."), this)),
       LinkLabel1(new QLabel(this)), LinkOpener(new RDocumentOpener(this)), Host(host) {
     setWindowTitle(QStringLiteral("About ZT-9"));
     setFont(SansFontOfPoints(8));
@@ -60,21 +53,30 @@ TForm5::TForm5(RDialogHost& host, QWidget* parent)
 
     LinkLabel1->setGeometry(48, 94, 225, 17);
     LinkLabel1->setTextFormat(Qt::RichText);
-    const QString target = LinkTarget();
-    LinkLabel1->setText(
-        QStringLiteral("<a href=\"%1\">Visit website ...</a>").arg(target.toHtmlEscaped()));
-    LinkLabel1->setToolTip(target);
     LinkLabel1->setAccessibleName(QStringLiteral("Visit website ..."));
-    LinkLabel1->setAccessibleDescription(target);
-    Image1->setAccessibleName(QStringLiteral("ZT-9"));
-    LinkLabel1->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     LinkLabel1->setOpenExternalLinks(false);
+    ShowLink(LinkTarget());
+    Image1->setAccessibleName(QStringLiteral("ZT-9"));
     connect(LinkLabel1, &QLabel::linkActivated, this, &TForm5::LinkLabel1LinkClick);
     connect(LinkOpener, &RDocumentOpener::Finished, this, [this](const QUrl& link, bool ok) {
         // The answer can come after the box has been closed: the window then carries it.
         if (!ok)
             ShowPlainMessage(isVisible() ? this : parentWidget(), OpenErrorOf(link));
     });
+}
+
+void TForm5::ShowLink(const QString& target) {
+    // "Visit website ..." that led anywhere else would mislead: no site, no link.
+    LinkLabel1->setVisible(!target.isEmpty());
+    LinkLabel1->setText(
+        target.isEmpty()
+            ? QString()
+            : QStringLiteral("<a href=\"%1\">Visit website ...</a>").arg(target.toHtmlEscaped()));
+    LinkLabel1->setToolTip(target);
+    LinkLabel1->setAccessibleDescription(target);
+    LinkLabel1->setTextInteractionFlags(target.isEmpty() ? Qt::NoTextInteraction
+                                                         : Qt::LinksAccessibleByMouse |
+                                                               Qt::LinksAccessibleByKeyboard);
 }
 
 int TForm5::Execute() {

@@ -8,11 +8,13 @@
 #include "dialogs/spoken_notice.h"
 #include "frontend/core/text_file.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QListWidgetItem>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <memory>
 
 namespace {
@@ -71,8 +73,8 @@ TForm6::TForm6(RDialogHost& host, QWidget* parent)
       SpeedButton1(new RSpeedButton(QStringLiteral("&Add"), this)),
       SpeedButton2(new RSpeedButton(QStringLiteral("&Delete"), this)),
       Button1(new QPushButton(QStringLiteral("OK"), this)),
-      Button2(new QPushButton(QStringLiteral("Cancel"), this)), Host(host),
-      LabeledEdit1Label(nullptr), LabeledEdit2Label(nullptr) {
+      Button2(new QPushButton(QStringLiteral("Cancel"), this)), ReasonLabel(new QLabel(this)),
+      Host(host), LabeledEdit1Label(nullptr), LabeledEdit2Label(nullptr) {
     setWindowTitle(QStringLiteral("Array setting"));
     setFont(SansFontOfPoints(8));
     setFixedSize(393, 222);
@@ -92,6 +94,9 @@ TForm6::TForm6(RDialogHost& host, QWidget* parent)
 
     SpeedButton1->setGeometry(248, 64, 57, 25);
     SpeedButton2->setGeometry(248, 128, 57, 25);
+    ReasonLabel->setGeometry(184, 91, 201, 34);
+    ReasonLabel->setWordWrap(true);
+    ReasonLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
     Button1->setGeometry(192, 184, 89, 33);
     Button1->setDefault(true);
@@ -149,8 +154,12 @@ void TForm6::ListBox1Click() {
 }
 
 void TForm6::LabeledEdit1Change() {
-    SpeedButton1->setEnabled(!TrimBlanks(LabeledEdit1->text()).isEmpty() &&
-                             SizeOfLabeledEdit2() > 0);
+    QString reason;
+    const int size = SizeOfLabeledEdit2(&reason);
+    SpeedButton1->setEnabled(!TrimBlanks(LabeledEdit1->text()).isEmpty() && size > 0);
+    // A size that cannot be added says why as it is typed; an empty one waits to be typed.
+    const bool typed = !TrimBlanks(LabeledEdit2->text()).isEmpty();
+    ShowReason(typed ? reason : QString(), LabeledEdit2);
 }
 
 void TForm6::SpeedButton1Click() {
@@ -221,6 +230,57 @@ void TForm6::RemoveWorkingArray(const QString& name) {
     }
 }
 
+bool TForm6::AddTypedArray() {
+    // The keyboard goes to the edit box at fault, so that a screen reader reads it with its
+    // reason.
+    if (TrimBlanks(LabeledEdit1->text()).isEmpty()) {
+        ShowReason(QStringLiteral("Type a name in Array name."), LabeledEdit1);
+        LabeledEdit1->setFocus();
+        return false;
+    }
+    const QString name = LabeledEdit1->text().toUpper();
+    if (!IsOneArrayName(name)) {
+        ShowPlainMessage(this, QStringLiteral("Invalid array name"));
+        return false;
+    }
+    QString reason;
+    const int size = SizeOfLabeledEdit2(&reason);
+    if (size < 1) {
+        ShowReason(reason, LabeledEdit2);
+        LabeledEdit2->setFocus();
+        return false;
+    }
+    // Enter after Add, with the edit boxes unchanged: that array is there.
+    for (const RLocalArray& array : WorkingArrays) {
+        if (SameArrayName(array.Name, name) && array.Size == size) {
+            return true;
+        }
+    }
+    if (AddWorkingArray(name, size) == 1) {
+        ShowPlainMessage(this, QStringLiteral("Already exists"));
+        return false;
+    }
+    return true;
+}
+
+void TForm6::ShowReason(const QString& reason, QLineEdit* atFault) {
+    ReasonLabel->setText(reason);
+    LabeledEdit1->setAccessibleDescription(atFault == LabeledEdit1 ? reason : QString());
+    LabeledEdit2->setAccessibleDescription(atFault == LabeledEdit2 ? reason : QString());
+}
+
+void TForm6::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool typed =
+        !TrimBlanks(LabeledEdit1->text()).isEmpty() || !TrimBlanks(LabeledEdit2->text()).isEmpty();
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && typed &&
+        !AddTypedArray()) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void TForm6::done(int result) {
     WorkingArrays.clear();
     QDialog::done(result);
@@ -230,8 +290,24 @@ void TForm6::AddListLine(const RLocalArray& array) {
     ListBox1->addItem(new RArrayLine(array));
 }
 
-int TForm6::SizeOfLabeledEdit2() const {
+int TForm6::SizeOfLabeledEdit2(QString* reason) const {
+    const QString text = TrimBlanks(LabeledEdit2->text());
     bool readable = false;
-    const int size = LabeledEdit2->text().toInt(&readable, 10);
-    return readable && size <= MaxArraySize ? size : 0;
+    const qlonglong size = text.toLongLong(&readable, 10);
+    // Digits beyond the 64-bit range are still a whole number, only too large.
+    static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
+    QString why;
+    if (text.isEmpty()) {
+        why = QStringLiteral("Type the number of elements in Size.");
+    } else if (!readable && !digits.match(text).hasMatch()) {
+        why = QStringLiteral("The size must be a whole number.");
+    } else if (text.startsWith(u'-') || (readable && size < 1)) {
+        why = QStringLiteral("The size must be at least 1.");
+    } else if (!readable || size > MaxArraySize) {
+        why = QStringLiteral("The largest size is %1.").arg(MaxArraySize);
+    }
+    if (reason != nullptr) {
+        *reason = why;
+    }
+    return why.isEmpty() ? static_cast<int>(size) : 0;
 }

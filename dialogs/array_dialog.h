@@ -8,6 +8,7 @@
 #include <QString>
 #include <vector>
 
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -16,13 +17,13 @@ class QPushButton;
 // The array settings dialog: lists the evaluator's arrays, declares new ones and deletes
 // others on a working copy that OK writes back as a whole.
 //
-// The window creates it once at start, with itself as host and parent, and opens it from its
-// "array" button with Execute(). While a macro runs it does not open (see Execute).
+// The window makes it at its first use, with itself as host and parent, and keeps it; it opens
+// it from its "array" button with Execute(). While a macro runs it does not open (see Execute).
 class TForm6 : public QDialog {
     Q_OBJECT
 
 public:
-    // The largest size Add accepts: bigger sizes count as unreadable and keep Add disabled.
+    // The largest size Add accepts: bigger sizes keep Add disabled, and the dialog says why.
     static constexpr int MaxArraySize = 1000000;
 
     TForm6(RDialogHost& host, QWidget* parent);
@@ -57,6 +58,9 @@ public:
     RSpeedButton* SpeedButton2;
     QPushButton* Button1;
     QPushButton* Button2;
+    // Under Add: why what the edit boxes hold cannot be added, empty while nothing is wrong.
+    // The edit box at fault carries the same text as its description, for screen readers.
+    QLabel* ReasonLabel;
 
     // The arrays as OK will leave them, names without scope prefix: the evaluator's order,
     // then additions in the order made.
@@ -64,10 +68,18 @@ public:
 
 protected:
     void done(int result) override;
+    // Enter, which presses OK, first adds what the edit boxes hold; when that cannot be added
+    // the dialog stays open and says why.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void AddListLine(const RLocalArray& array);
-    int SizeOfLabeledEdit2() const;
+    // The size typed, or 0 when it is no size Add takes; reason then says why.
+    int SizeOfLabeledEdit2(QString* reason = nullptr) const;
+    // Adds the array the edit boxes name, as Add does; an array of that name and size in the
+    // list already counts as added. False, with the reason shown, when it cannot be added.
+    bool AddTypedArray();
+    void ShowReason(const QString& reason, QLineEdit* atFault);
 
     RDialogHost& Host;
     QLabel* LabeledEdit1Label;

@@ -17,10 +17,10 @@ class QRadioButton;
 // The configuration dialog: the answer format with a live preview, the log option, and the
 // import of macros from text files.
 //
-// The window creates it once at start, with itself as host and parent, and opens it from its
-// "Configuration" button with Execute(). Imports go into WorkingMacros, a copy of the macro
-// store taken when the dialog opens; only OK writes the settings and, after an import, the
-// macro store back to the window.
+// The window makes it at its first use, with itself as host and parent, and keeps it; it opens
+// it from its "Configuration" button with Execute(). Imports go into WorkingMacros, a copy of
+// the macro store taken when the dialog opens; only OK writes the settings and, after an
+// import, the macro store back to the window.
 class TForm2 : public QDialog {
     Q_OBJECT
 

@@ -10,8 +10,8 @@ class QStatusBar;
 // The error detail dialog: the compile errors, warnings and debug lines of the last
 // calculation, as the evaluator's Messages held them when the dialog opened.
 //
-// The window creates it once at start, with itself as host and parent, and opens it from its
-// "Error detail" button with Execute().
+// The window makes it at its first use, with itself as host and parent, and keeps it; it opens
+// it from its "Error detail" button with Execute().
 class TForm3 : public QDialog {
     Q_OBJECT
 

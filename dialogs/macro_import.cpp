@@ -1,6 +1,6 @@
 #include "dialogs/macro_import.h"
 
-#include "display/display_text.h"
+#include "frontend/core/display_text.h"
 #include "frontend/core/text_file.h"
 
 #include <QByteArray>

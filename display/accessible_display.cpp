@@ -56,13 +56,13 @@ void RAccessibleDisplay::setSelection(int /*selectionIndex*/, int /*startOffset*
                                       int /*endOffset*/) {}
 
 int RAccessibleDisplay::cursorPosition() const {
-    return Panel().ShownCursorOffset();
+    return Panel().Text().ShownCursorOffset();
 }
 
 void RAccessibleDisplay::setCursorPosition(int /*position*/) {}
 
 QString RAccessibleDisplay::text(int startOffset, int endOffset) const {
-    const QString shown = Panel().ShownText();
+    const QString shown = Panel().Text().ShownText();
     const int size = static_cast<int>(shown.size());
     // A negative end, as AT-SPI's "to the end" of -1, means the end of the text.
     const int end = endOffset < 0 ? size : std::min(endOffset, size);
@@ -71,26 +71,26 @@ QString RAccessibleDisplay::text(int startOffset, int endOffset) const {
 }
 
 int RAccessibleDisplay::characterCount() const {
-    return static_cast<int>(Panel().ShownText().size());
+    return static_cast<int>(Panel().Text().ShownText().size());
 }
 
 QRect RAccessibleDisplay::characterRect(int offset) const {
     int row = 0;
     int column = 0;
-    Panel().ShownPlaceOf(offset, row, column);
-    const QRect cell = Panel().CellRect(row, std::min(column, Panel().Columns - 1));
+    Panel().Text().ShownPlaceOf(offset, row, column);
+    const QRect cell = Panel().CellRect(row, std::min(column, Panel().Text().Columns - 1));
     return QRect(widget()->mapToGlobal(cell.topLeft()), cell.size());
 }
 
 int RAccessibleDisplay::offsetAtPoint(const QPoint& point) const {
     const RCalcPanel& panel = Panel();
     const QPoint local = widget()->mapFromGlobal(point);
-    const QString shown = panel.ShownText();
+    const QString shown = panel.Text().ShownText();
     int start = 0;
-    for (int row = 0; row < panel.Rows; ++row) {
+    for (int row = 0; row < panel.Text().Rows; ++row) {
         const int end = static_cast<int>(shown.indexOf(u'\n', start));
         const int length = (end < 0 ? static_cast<int>(shown.size()) : end) - start;
-        for (int column = 0; column < panel.Columns; ++column) {
+        for (int column = 0; column < panel.Text().Columns; ++column) {
             if (panel.CellRect(row, column).contains(local)) {
                 return start + std::min(column, length);
             }

@@ -76,11 +76,11 @@ private:
     QPainter Painter;
 };
 
-RCalcPanel::RCalcPanel(QWidget* owner, int width, int height, int columns, int rows)
-    : QWidget(owner), RDisplayText(columns, rows), PanelWidth(std::max(1, width)),
+RCalcPanel::RCalcPanel(QWidget* owner, int width, int height, const RDisplayText& text)
+    : QWidget(owner), PanelWidth(std::max(1, width)),
       PanelHeight(std::max(StripHeight + 1, height)),
-      ColumnPitch(static_cast<double>(PanelWidth) / Columns),
-      RowPitch(static_cast<double>(PanelHeight - StripHeight) / Rows),
+      ColumnPitch(static_cast<double>(PanelWidth) / text.Columns),
+      RowPitch(static_cast<double>(PanelHeight - StripHeight) / text.Rows), Shown(text),
       BackgroundBrush(QColor(210, 210, 150)), DotBrush(QColor(50, 50, 50)),
       CursorBrush(QColor(0, 200, 0)) {
     setFixedSize(PanelWidth, PanelHeight);
@@ -91,7 +91,13 @@ RCalcPanel::RCalcPanel(QWidget* owner, int width, int height, int columns, int r
     BuildDotPaths();
     CreateImage(devicePixelRatioF());
     InstallDisplayAccessibility();
-    ClearText();
+    // A fresh text has nothing in the strip, which the image's background already shows.
+    if (Shown.DefMode != 0) {
+        DrawDefIndicator(true);
+    }
+    if (!Shown.StatusText.isEmpty()) {
+        DrawStatusArea();
+    }
     Redraw();
 
     // The panel takes no keyboard focus, yet everything typed into its window edits it. When
@@ -113,6 +119,18 @@ void RCalcPanel::Redraw() {
     Announcer.Update(*this);
 }
 
+void RCalcPanel::DefIndicatorChanged() {
+    DrawDefIndicator(Shown.DefMode != 0);
+    update();
+    Announcer.Update(*this);
+}
+
+void RCalcPanel::StatusTextChanged() {
+    DrawStatusArea();
+    update();
+    Announcer.Update(*this);
+}
+
 void RCalcPanel::DrawCell(int glyph, double x, double y) {
     Surface surface(*this);
     surface->fillRect(QRectF(x - 0.5, y - 0.5, ColumnPitch + 1, RowPitch + 1), BackgroundBrush);
@@ -124,13 +142,13 @@ void RCalcPanel::DrawCell(int glyph, double x, double y) {
 }
 
 int RCalcPanel::DrawCursor() {
-    const int p = CellIndexOf(CursorLine, CursorColumn);
+    const int p = Shown.CellIndexOf(Shown.CursorLine, Shown.CursorColumn);
     if (p < 0) {
         return -1;
     }
     Surface surface(*this);
-    const double x = ColumnPitch * (p % Columns);
-    const double y = RowPitch * (p / Columns) + StripHeight;
+    const double x = ColumnPitch * (p % Shown.Columns);
+    const double y = RowPitch * (p / Shown.Columns) + StripHeight;
     surface->translate(x, y);
     surface->fillPath(CursorPath, CursorBrush);
     surface->translate(-x, -y);
@@ -141,27 +159,12 @@ void RCalcPanel::DrawScrollMarks() {
     Surface surface(*this);
     surface->fillRect(QRectF(0, 0, ScrollMarksWidth, StripHeight), BackgroundBrush);
     surface->setBrush(DotBrush);
-    if (TextLeftOfWindow()) {
+    if (Shown.TextLeftOfWindow()) {
         surface->drawPolygon(LeftArrow, 7, Qt::OddEvenFill);
     }
-    if (TextRightOfWindow()) {
+    if (Shown.TextRightOfWindow()) {
         surface->drawPolygon(RightArrow, 7, Qt::OddEvenFill);
     }
-}
-
-int RCalcPanel::ToggleDefIndicator() {
-    DrawDefIndicator(DefMode == 0);
-    DefMode = 1 - DefMode;
-    update();
-    Announcer.Update(*this);
-    return DefMode;
-}
-
-int RCalcPanel::DrawStatusText() {
-    DrawStatusArea();
-    update();
-    Announcer.Update(*this);
-    return StatusText.isEmpty() ? 0 : 1;
 }
 
 void RCalcPanel::AnnounceFocus() {
@@ -173,17 +176,17 @@ void RCalcPanel::AnnounceFocus() {
 
 QString RCalcPanel::IndicatorDescription() const {
     QStringList shown;
-    if (TextLeftOfWindow()) {
+    if (Shown.TextLeftOfWindow()) {
         shown.append(QStringLiteral("more text left"));
     }
-    if (TextRightOfWindow()) {
+    if (Shown.TextRightOfWindow()) {
         shown.append(QStringLiteral("more text right"));
     }
-    if (DefMode != 0) {
+    if (Shown.DefMode != 0) {
         shown.append(QStringLiteral("DEF mode"));
     }
-    if (!StatusText.isEmpty()) {
-        shown.append(StatusText);
+    if (!Shown.StatusText.isEmpty()) {
+        shown.append(Shown.StatusText);
     }
     return shown.join(QStringLiteral(", "));
 }
@@ -198,7 +201,7 @@ void RCalcPanel::Paint() {
     if (Image.devicePixelRatio() != devicePixelRatioF()) {
         CreateImage(devicePixelRatioF());
         DrawGrid();
-        DrawDefIndicator(DefMode != 0);
+        DrawDefIndicator(Shown.DefMode != 0);
         DrawStatusArea();
     }
     QPainter painter(this);
@@ -297,12 +300,13 @@ const QPainterPath& RCalcPanel::GlyphPath(std::size_t k) {
 
 void RCalcPanel::DrawGrid() {
     Surface surface(*this);
-    const int count = Rows * Columns;
+    const int columns = Shown.Columns;
+    const int count = Shown.Rows * columns;
     for (int i = 0; i < count; ++i) {
-        DrawCell(GlyphIndex(Cells[static_cast<std::size_t>(i)]), (i % Columns) * ColumnPitch,
-                 (i / Columns) * RowPitch + StripHeight);
+        DrawCell(RDisplayText::GlyphIndex(Shown.Cells[static_cast<std::size_t>(i)]),
+                 (i % columns) * ColumnPitch, (i / columns) * RowPitch + StripHeight);
     }
-    if (EditMode == 1) {
+    if (Shown.EditMode == 1) {
         DrawCursor();
     }
     DrawScrollMarks();
@@ -322,8 +326,8 @@ void RCalcPanel::DrawStatusArea() {
         Surface surface(*this);
         surface->fillRect(QRect(StatusLeft, 0, PanelWidth, TextAreaHeight), BackgroundBrush);
     }
-    if (!StatusText.isEmpty()) {
-        DrawTextAt(StatusLeft, StatusText);
+    if (!Shown.StatusText.isEmpty()) {
+        DrawTextAt(StatusLeft, Shown.StatusText);
     }
 }
 

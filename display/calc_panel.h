@@ -1,7 +1,7 @@
 #pragma once
 
 #include "display/display_announcer.h"
-#include "display/display_text.h"
+#include "frontend/core/display_text.h"
 
 #include <QBrush>
 #include <QFont>
@@ -15,33 +15,39 @@
 class QPainter;
 class QPaintEvent;
 
-// The calculator's dot-matrix display: the text model of RDisplayText drawn as dots of a
-// 7-column font into an off-screen image, which the paint event only copies. Above the rows a
-// strip of 11 pixels shows the scroll arrows, the DEF indicator and a status text.
+// The calculator's dot-matrix display: a text model (RDisplayText) drawn as dots of a 7-column
+// font into an off-screen image, which the paint event only copies. Above the rows a strip of
+// 11 pixels shows the scroll arrows, the DEF indicator and a status text.
+//
+// The panel only reads the text it is given; whoever owns the text edits it and makes the
+// panel its view, so that the panel hears what to draw anew.
 //
 // Mouse events are left unhandled, so they reach the owner like events on its own face.
 //
 // Assistive technology reads the panel as text (RAccessibleDisplay) and hears of every change
 // it draws (RDisplayAnnouncer).
-class RCalcPanel : public QWidget, public RDisplayText {
+class RCalcPanel : public QWidget, public RDisplayView {
     Q_OBJECT
 
 public:
-    RCalcPanel(QWidget* owner, int width, int height, int columns, int rows);
+    // text must outlive the panel. The panel draws it as it is now; from then on it draws what
+    // it is told to as text's view.
+    RCalcPanel(QWidget* owner, int width, int height, const RDisplayText& text);
     ~RCalcPanel() override;
+
+    const RDisplayText& Text() const { return Shown; }
 
     // Draws the cells, the cursor while editing and the scroll marks, then asks for a repaint.
     // "DEF" and the status text are left as their own operations drew them.
     void Redraw() override;
+    void DefIndicatorChanged() override;
+    void StatusTextChanged() override;
 
     // Parts of Redraw; they share its painter, and when called alone they leave the repaint to
     // the caller.
     void DrawCell(int glyph, double x, double y);
     int DrawCursor();
     void DrawScrollMarks();
-
-    int ToggleDefIndicator();
-    int DrawStatusText();
 
     // What the indicator strip shows, in words: the scroll marks, "DEF mode" and the status
     // text, joined by commas; empty when the strip is blank.
@@ -51,8 +57,6 @@ public:
 
     const QImage& OffscreenImage() const { return Image; }
 
-    int DefMode = 0;
-    QString StatusText;
     const int PanelWidth;
     const int PanelHeight;
     const double ColumnPitch;
@@ -76,6 +80,7 @@ private:
     void DrawStatusArea();
     void DrawTextAt(double x, const QString& text);
 
+    const RDisplayText& Shown;
     QImage Image;
     QPainter* OpenSurface = nullptr;
     const QBrush BackgroundBrush;

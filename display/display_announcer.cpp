@@ -73,11 +73,12 @@ void Send(RCalcPanel& panel, const RDisplayNews& news) {
 } // namespace
 
 std::vector<RDisplayNews> RDisplayAnnouncer::Update(RCalcPanel& panel) {
-    const QString text = panel.ShownText();
-    const int caret = panel.ShownCursorOffset();
+    const RDisplayText& shown = panel.Text();
+    const QString text = shown.ShownText();
+    const int caret = shown.ShownCursorOffset();
     const QString description = panel.IndicatorDescription();
-    const bool answerState = panel.EditMode == 0;
-    const QString result = answerState ? panel.ResultText.trimmed() : QString();
+    const bool answerState = shown.EditMode == 0;
+    const QString result = answerState ? shown.ResultText.trimmed() : QString();
 
     std::vector<RDisplayNews> news;
     if (text != SentText) {

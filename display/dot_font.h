@@ -1,5 +1,7 @@
 #pragma once
 
+#include "frontend/core/display_text.h"
+
 #include <array>
 #include <cstdint>
 
@@ -7,10 +9,7 @@
 // bit 7 the descender row.
 using RGlyph = std::array<std::uint8_t, 7>;
 
-// First character code with a glyph and the number of glyphs (0x20 to 0x7E).
-inline constexpr int FirstGlyphCode = 0x20;
-inline constexpr int GlyphCount = 95;
-
+// A glyph for each character from FirstGlyphCode on.
 extern const std::array<RGlyph, GlyphCount> DotFont;
 
 // Drawn for a character the font has no glyph for: a hollow box, so that such a character

@@ -35,8 +35,8 @@ public:
     // caller set it, so that a break requested just after the start is not lost.
     void Execute();
 
-    // 1 when the run was stopped by BreakRequest, 0 when it ran to its end or was ended by
-    // an exception.
+    // Run's result: 1 when the run was stopped by BreakRequest, 2 when a call was nested too
+    // deep, 0 when it ran to its end or was ended by an exception.
     std::int32_t RunResult = 0;
     // The message of an exception that ended the run (a floating-point fault), else empty.
     QString Fault;

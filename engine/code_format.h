@@ -35,14 +35,26 @@ enum : std::int8_t {
     LOADCONST = 53,
     LOADGLOBAL = 54,
     LOADELEM = 55,
+    // A call of a stored macro: a byte with the number of its arguments, then an operand that
+    // names the macro among the code units of the group's program.
+    CALLMACRO = 56,
+    // $1..$9 and $0 of a called macro: an operand, the argument's number (0 = their count).
+    LOADARG = 57,
     JUMP = 101,
     JUMPBACK = 102,
     JUMPFALSE = 103,
     JUMPBACKFALSE = 104,
     STORE = 121,
     PRINT = 122,
+    // Drops the answer of a macro called as a statement.
+    DROP = 123,
 };
 } // namespace Op
+
+namespace MacroCall {
+// A call passes at most this many arguments, and a called macro reads them as $1..$9.
+inline constexpr int MaxArguments = 9;
+} // namespace MacroCall
 
 namespace StoreTarget {
 // The byte after STORE. Variables and array elements reuse the matching load opcode; any

@@ -54,18 +54,45 @@ constexpr RFusionMap FusionMap = BuildFusionMap();
 
 } // namespace
 
-QString MalformedCodeMessage(int group, std::size_t position, const char* reason) {
-    return CFormat("malformed code in group %d at byte %zu: %s", group, position, reason);
+QString MalformedCodeMessage(int group, std::size_t position, const char* reason,
+                             const QString& macro) {
+    const QString where = macro.isEmpty() ? QString() : QStringLiteral(" in ") + macro;
+    return CFormat("malformed code in group %d", group) + where +
+           CFormat(" at byte %zu: %s", position, reason);
 }
 
 void RDecodedProgram::Refuse(std::size_t instruction, const char* reason) const {
-    throw RMalformedCode(MalformedCodeMessage(Group, Start[instruction], reason).toStdString());
+    // The unit the instruction belongs to: the last that begins at or before it.
+    QString macro;
+    for (const RDecodedUnit& unit : UnitList)
+        if (unit.Entry <= instruction && unit.Entry > 0)
+            macro = unit.Name;
+    throw RMalformedCode(
+        MalformedCodeMessage(Group, Start[instruction], reason, macro).toStdString());
+}
+
+const QString& RDecodedProgram::NameOfUnitAt(const RDecodedInstruction* entry) const {
+    const auto index = static_cast<std::size_t>(entry - Code.data());
+    for (const RDecodedUnit& unit : UnitList)
+        if (unit.Entry == index)
+            return unit.Name;
+    static const QString none;
+    return none;
 }
 
 void RDecodedProgram::Decode(REquationEval& evaluator, const ByteCode& code) {
     Group = evaluator.CurrentGroup;
-    DecodeInstructions(evaluator, code);
-    ResolveJumps(static_cast<std::ptrdiff_t>(code.size()));
+    const CodeGroup& group = evaluator.Groups.at(static_cast<std::size_t>(Group));
+    Code.clear();
+    Start.clear();
+    UnitList.clear();
+    UnitList.push_back({group.Name, 0});
+    DecodeUnit(evaluator, code);
+    for (const RCalledMacro& macro : group.Called) {
+        UnitList.push_back({macro.Name, Code.size()});
+        DecodeUnit(evaluator, macro.Code);
+    }
+    ResolveCalls();
     ProveStackDepth();
     if (evaluator.FuseInstructions)
         FusePairs();
@@ -74,10 +101,9 @@ void RDecodedProgram::Decode(REquationEval& evaluator, const ByteCode& code) {
             in.Op = CaseOf(in.Op);
 }
 
-void RDecodedProgram::DecodeInstructions(REquationEval& e, const ByteCode& program) {
+void RDecodedProgram::DecodeUnit(REquationEval& e, const ByteCode& program) {
     const auto size = static_cast<std::ptrdiff_t>(program.size());
-    Code.clear();
-    Start.clear();
+    const std::size_t first = Code.size();
     IndexAt.assign(program.size() + 1, -1);
 
     for (std::size_t pos = 0; pos < program.size(); ++pos) {
@@ -139,6 +165,18 @@ void RDecodedProgram::DecodeInstructions(REquationEval& e, const ByteCode& progr
                 back ? after - raw.Operand : std::min<std::ptrdiff_t>(after + raw.Operand, size);
             break;
         }
+        case ROperandKind::Macro:
+            if (raw.Selector < 0 || raw.Selector > MacroCall::MaxArguments)
+                Refuse(index, "argument count outside 0..9");
+            in.Arguments = static_cast<std::uint8_t>(raw.Selector);
+            // The unit's number for now; its first instruction once every unit is decoded.
+            in.TargetIndex = raw.Operand;
+            break;
+        case ROperandKind::Argument:
+            if (raw.Operand > MacroCall::MaxArguments)
+                Refuse(index, "argument number outside 0..9");
+            in.Arguments = static_cast<std::uint8_t>(raw.Operand);
+            break;
         }
         Code.push_back(in);
     }
@@ -147,26 +185,38 @@ void RDecodedProgram::DecodeInstructions(REquationEval& e, const ByteCode& progr
     RDecodedInstruction end;
     end.Pointer = static_cast<std::int32_t>(size);
     Code.push_back(end);
-}
 
-void RDecodedProgram::ResolveJumps(std::ptrdiff_t size) {
-    // Byte positions to instruction indexes first, then to addresses, now that the array no
-    // longer moves.
-    for (std::size_t i = 0; i < Code.size(); ++i) {
+    // The unit's jumps, from byte positions to instruction indexes.
+    for (std::size_t i = first; i < Code.size(); ++i) {
         RDecodedInstruction& in = Code[i];
         const ROperandKind kind = InfoOf(in.Op).Operand;
         if (kind != ROperandKind::JumpForward && kind != ROperandKind::JumpBack)
             continue;
-        const std::int32_t index = in.TargetIndex < 0 || in.TargetIndex > size
-                                       ? -1
-                                       : IndexAt[static_cast<std::size_t>(in.TargetIndex)];
-        if (index < 0)
+        const std::int32_t target = in.TargetIndex < 0 || in.TargetIndex > size
+                                        ? -1
+                                        : IndexAt[static_cast<std::size_t>(in.TargetIndex)];
+        if (target < 0)
             Refuse(i, "jump into the middle of an instruction");
-        in.TargetIndex = index;
+        in.TargetIndex = target;
+    }
+}
+
+void RDecodedProgram::ResolveCalls() {
+    // Unit numbers to first instructions, then indexes to addresses, now that the array no
+    // longer moves.
+    for (std::size_t i = 0; i < Code.size(); ++i) {
+        RDecodedInstruction& in = Code[i];
+        if (InfoOf(in.Op).Operand != ROperandKind::Macro)
+            continue;
+        if (in.TargetIndex < 0 || static_cast<std::size_t>(in.TargetIndex) >= UnitList.size())
+            Refuse(i, "call of a macro outside the program");
+        in.TargetIndex =
+            static_cast<std::ptrdiff_t>(UnitList[static_cast<std::size_t>(in.TargetIndex)].Entry);
     }
     for (RDecodedInstruction& in : Code) {
         const ROperandKind kind = InfoOf(in.Op).Operand;
-        if (kind == ROperandKind::JumpForward || kind == ROperandKind::JumpBack)
+        if (kind == ROperandKind::JumpForward || kind == ROperandKind::JumpBack ||
+            kind == ROperandKind::Macro)
             in.Target = &Code[static_cast<std::size_t>(in.TargetIndex)];
     }
 }
@@ -174,9 +224,13 @@ void RDecodedProgram::ResolveJumps(std::ptrdiff_t size) {
 void RDecodedProgram::ProveStackDepth() {
     // Depth on entry to each instruction, -1 while unreached; a walk over the control flow
     // that demands the same depth wherever paths meet.
+    // Each unit from its own empty part of the stack.
     DepthAt.assign(Code.size(), -1);
-    Pending.assign(1, 0);
-    DepthAt[0] = 0;
+    Pending.clear();
+    for (const RDecodedUnit& unit : UnitList) {
+        DepthAt[unit.Entry] = 0;
+        Pending.push_back(unit.Entry);
+    }
     auto reach = [this](std::size_t index, int d) {
         if (DepthAt[index] < 0) {
             DepthAt[index] = d;
@@ -193,9 +247,9 @@ void RDecodedProgram::ProveStackDepth() {
             continue;
         const ROpInfo& info = InfoOf(in.Op);
         const int d = DepthAt[index];
-        if (d < info.Needs)
+        if (d < NeedsOf(info, in.Arguments))
             Refuse(index, "stack underflow");
-        const int after = d + info.Change;
+        const int after = d + ChangeOf(info, in.Arguments);
         if (after > REquationEval::StackSize)
             Refuse(index, "stack overflow");
         if (info.Operand == ROperandKind::JumpForward || info.Operand == ROperandKind::JumpBack) {

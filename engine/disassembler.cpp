@@ -6,7 +6,17 @@
 
 namespace {
 
-QString Line(const RRawInstruction& in) {
+// The name of a code unit of the current group's program, or its number when there is none.
+QString UnitName(const REquationEval& evaluator, int unit) {
+    const CodeGroup& group = evaluator.Groups.at(static_cast<std::size_t>(evaluator.CurrentGroup));
+    const QString name = unit == 0 ? group.Name
+                         : unit > 0 && static_cast<std::size_t>(unit) <= group.Called.size()
+                             ? group.Called[static_cast<std::size_t>(unit) - 1].Name
+                             : QString();
+    return name.isEmpty() ? QString::number(unit) : name;
+}
+
+QString Line(const REquationEval& evaluator, const RRawInstruction& in) {
     const ROpInfo& row = InfoOf(in.Op);
     QString text = QString::number(in.Start) + u' ';
     const QString operand = QString::number(in.Operand);
@@ -20,7 +30,11 @@ QString Line(const RRawInstruction& in) {
     case ROperandKind::Variable:
     case ROperandKind::Constant:
     case ROperandKind::Array:
+    case ROperandKind::Argument:
         return text + QLatin1String(row.Name) + u' ' + operand;
+    case ROperandKind::Macro:
+        return text + QLatin1String(row.Name) + u' ' + QString::number(in.Selector) + u' ' +
+               UnitName(evaluator, in.Operand);
     case ROperandKind::JumpForward:
     case ROperandKind::JumpBack: {
         const auto after = static_cast<long long>(in.Last) + 1;
@@ -52,8 +66,18 @@ QStringList Disassemble(const REquationEval& evaluator, const ByteCode& code) {
             lines.append(QString::number(position) + QStringLiteral(" ?? ") + QLatin1String(fault));
             break;
         }
-        lines.append(Line(in));
+        lines.append(Line(evaluator, in));
         position = in.Last;
+    }
+    return lines;
+}
+
+QStringList DisassembleProgram(const REquationEval& evaluator) {
+    const CodeGroup& group = evaluator.Groups.at(static_cast<std::size_t>(evaluator.CurrentGroup));
+    QStringList lines = Disassemble(evaluator, group.Code);
+    for (const RCalledMacro& macro : group.Called) {
+        lines.append(macro.Name + u':');
+        lines += Disassemble(evaluator, macro.Code);
     }
     return lines;
 }

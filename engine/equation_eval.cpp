@@ -3,13 +3,20 @@
 #include "engine/c_format.h"
 #include "engine/decoded_program.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 
 REquationEval::REquationEval(int groupCount)
-    : Groups(static_cast<std::size_t>(groupCount > 0 ? groupCount : 0)),
-      Decoded(std::make_unique<RDecodedProgram>()) {}
+    // The calls' parts of the block are written before they are read, and left untouched, so
+    // costing no memory, until a call needs them.
+    : StackBlock(std::make_unique_for_overwrite<double[]>(StackBlockSize)),
+      Groups(static_cast<std::size_t>(groupCount > 0 ? groupCount : 0)),
+      Stack(StackBlock.get(), StackSize), Decoded(std::make_unique<RDecodedProgram>()),
+      Frames(std::make_unique_for_overwrite<RCallFrame[]>(MaxCallDepth + 1)) {
+    std::fill(Stack.begin(), Stack.end(), 0.0);
+}
 
 REquationEval::~REquationEval() = default;
 

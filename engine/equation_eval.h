@@ -14,9 +14,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 class RDecodedProgram;
+struct RCallFrame;
 
 struct RReserved {
     QString Name;         // upper-cased
@@ -35,9 +37,21 @@ struct RLocalArray {
     std::vector<double> Data; // element i (1-based) is Data[i-1]
 };
 
+// A macro compiled together with a group's program because the program calls it.
+struct RCalledMacro {
+    QString Name; // "$" and the name
+    ByteCode Code;
+};
+
 struct CodeGroup {
     ByteCode Code;
     std::int32_t WritableKind{}; // the one reserved kind this group may assign to; 0 = none
+    // The macro compiled into Code, "$" and its name, so that a call of itself runs Code
+    // again; empty for a typed line.
+    QString Name;
+    // The macros the program calls, each compiled once: CALLMACRO u runs Called[u-1], and u = 0
+    // runs Code.
+    std::vector<RCalledMacro> Called;
 };
 
 // Finds the first record of a list whose upper-cased Name equals an upper-cased key, through
@@ -98,6 +112,9 @@ private:
 };
 
 class REquationEval {
+    // The whole value stack, first of the members because Stack views it.
+    std::unique_ptr<double[]> StackBlock;
+
 public:
     // Kinds 1..30 and 61..90 may be registered; the reserved tables cover 0..90 so that both
     // ranges work alike.
@@ -106,6 +123,16 @@ public:
     // expression reaches that depth on top of its subscript (checked where the compiler's
     // operator limit is defined).
     static constexpr int StackSize = 101;
+    // Calls nest at most this deep; a call beyond it stops the run with RunTooDeep.
+    static constexpr int MaxCallDepth = 1000;
+    // A run's part of the value stack takes at most StackSize values, and a call's part begins
+    // at its caller's top, so that the first part and MaxCallDepth calls always fit: the depth
+    // is the only limit a call checks.
+    static constexpr int StackBlockSize = StackSize * (MaxCallDepth + 1);
+    // Run's results.
+    static constexpr int RunEnded = 0;
+    static constexpr int RunBroken = 1;  // stopped by BreakRequest
+    static constexpr int RunTooDeep = 2; // a call beyond MaxCallDepth; Messages says where
     // Lines kept in Messages; further lines are counted in one closing line instead.
     static constexpr int MaxMessages = 10000;
 
@@ -120,9 +147,20 @@ public:
     std::int32_t WarningCount = 0;
     QStringList Messages;
     std::int32_t CurrentGroup = 0;
-    std::array<double, StackSize> Stack{};
+    // The current group's code: what the compiler writes and Run runs. Throws
+    // std::out_of_range when CurrentGroup names no group.
+    ByteCode& CurrentCode() { return Groups.at(static_cast<std::size_t>(CurrentGroup)).Code; }
+    const ByteCode& CurrentCode() const {
+        return Groups.at(static_cast<std::size_t>(CurrentGroup)).Code;
+    }
+    // The part of the value stack of the line or the macro run from the display; the parts of
+    // the calls it makes follow it in the same block.
+    std::span<double, StackSize> Stack;
+    // Values on Stack: after a run that stopped inside a call, those the outermost call left
+    // below its arguments, the arguments included.
     std::int32_t StackTop = 0;
-    // Written by the window thread while a program runs; read before every instruction.
+    // Written by the window thread while a program runs; read before the first instruction
+    // and at every jump taken.
     // Both sides use relaxed order: only the value matters, not what was written before it.
     std::atomic<std::int32_t> BreakRequest{0};
     // False makes Run decode every instruction to run alone, unfused; the tests and the fuzz
@@ -172,8 +210,10 @@ public:
     void CountWarning();
 
     // --- Virtual machine ---
-    // Runs Groups[CurrentGroup].Code from position 0 on an emptied stack. Returns 0 at the
-    // end of the code, 1 when stopped by BreakRequest. Throws RFloatingPointFault on an
+    // Runs CurrentCode() from position 0 on an emptied stack, with the macros it
+    // calls in Called. Returns RunEnded (0) at the end of the code, RunBroken (1) when stopped
+    // by BreakRequest, at any depth of calls, and RunTooDeep (2) at a call nested deeper than
+    // MaxCallDepth, which adds its line to Messages. Throws RFloatingPointFault on an
     // overflow, division by zero or invalid operation, and, before anything runs,
     // RMalformedCode (a std::out_of_range) on code the compiler cannot produce.
     int Run();
@@ -216,12 +256,21 @@ private:
 
     // Run's loop over the decoded instructions.
     int RunDecoded();
-    // Cold paths of Run: text building and fault classification stay out of the loop.
-    void Warn(int pointer, const char* text);
-    void PrintValue(int pointer, double value);
+    // Cold paths of Run: text building and fault classification stay out of the loop. The
+    // frame is the call under way, whose macro the lines name.
+    void Warn(int pointer, const char* text, const RCallFrame* frame);
+    void PrintValue(int pointer, double value, const RCallFrame* frame);
+    double MissingArgument(int pointer, const RCallFrame* frame);
+    void CallTooDeep(int pointer, const RCallFrame* frame);
+    // " in $NAME" for a line of a called macro, else nothing.
+    QString CalledMacroSuffix(const RCallFrame* frame) const;
+    // StackTop of a run that ends with sp in the frame's part.
+    std::int32_t FirstPartTop(const double* sp, const RCallFrame* frame) const;
 
     // Run's decoded form of the code, kept so that its memory is reused from run to run.
     std::unique_ptr<RDecodedProgram> Decoded;
+    // The first frame, for the line or the macro run from the display, and one per call.
+    std::unique_ptr<RCallFrame[]> Frames;
 
     RKeyIndex VariableIndex;
     RKeyIndex ArrayIndex;

@@ -44,6 +44,8 @@ constexpr RByteMaps BuildByteMaps() {
         case ROperandKind::Array:
         case ROperandKind::JumpForward:
         case ROperandKind::JumpBack:
+        case ROperandKind::Macro:
+        case ROperandKind::Argument:
             maps.First[ByteIndex(row.FirstByte)] = op;
             break;
         }
@@ -108,6 +110,12 @@ bool ReadInstruction(const REquationEval& evaluator, const ByteCode& code, std::
             (op == ROp::CALL ? ByteMaps.CallSub : ByteMaps.StoreTarget)[ByteIndex(in.Selector)];
         if (selected != ROp::END)
             op = selected;
+    } else if (op == ROp::CALLMACRO) {
+        if (position + 1 >= size) {
+            fault = "CALLMACRO without an argument count";
+            return false;
+        }
+        in.Selector = bytes[++position];
     }
     in.Op = op;
 
@@ -124,6 +132,8 @@ bool ReadInstruction(const REquationEval& evaluator, const ByteCode& code, std::
     case ROperandKind::JumpBack:
     case ROperandKind::StoreVariable:
     case ROperandKind::StoreArray:
+    case ROperandKind::Macro:
+    case ROperandKind::Argument:
         operand = true;
         break;
     case ROperandKind::Kind:

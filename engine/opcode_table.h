@@ -27,6 +27,8 @@ enum class ROperandKind : std::uint8_t {
     StoreVariable, // STORE, the row's target byte, a 1-based index into Variables
     StoreArray,    // STORE, the row's target byte, a 1-based index into Arrays
     StoreKind,     // STORE, a reserved kind, an index when its Count > 0
+    Macro,         // a byte with the number of arguments, then a code unit of the program
+    Argument,      // the number of an argument of the call under way, 1..9, or 0 for their count
 };
 
 // What a guarded operation checks before it computes, on the argument it names.
@@ -37,6 +39,8 @@ enum class RGuard : std::uint8_t {
     BelowSubstitute, // TOS below Substitute becomes Substitute
     OutsideUnit,     // TOS outside -Substitute..Substitute is clamped to it
     ArrayIndex,      // a subscript outside 1..Size becomes 1
+    ArrayIndexStore, // a subscript outside 1..Size stores nothing
+    MissingArgument, // an argument beyond those the call passed becomes Substitute
 };
 
 // The smallest argument LOG and LOG10 take, and the value that replaces a zero divisor and a
@@ -122,10 +126,15 @@ inline constexpr double TinyArgument = 1e-10;
     X(STOREGLOBAL, Op::STORE, StoreTarget::Global, StoreVariable, "TOS -> ; variable = TOS", None, \
       0.0, nullptr, STORERESERVED)                                                                 \
     X(STOREELEM, Op::STORE, StoreTarget::Element, StoreArray, "NOS TOS -> ; array(NOS) = TOS",     \
-      ArrayIndex, 1.0, "Invalid array index", STOREELEM)                                           \
+      ArrayIndexStore, 0.0, "Invalid array index", STOREELEM)                                      \
     X(STORERESERVED, Op::STORE, 0, StoreKind, "TOS -> ; cell = TOS", None, 0.0, nullptr,           \
       STORERESERVED)                                                                               \
-    X(PRINT, Op::PRINT, 0, None, "TOS -> ; prints TOS", None, 0.0, nullptr, PRINT)
+    X(PRINT, Op::PRINT, 0, None, "TOS -> ; prints TOS", None, 0.0, nullptr, PRINT)                 \
+    X(CALLMACRO, Op::CALLMACRO, 0, Macro, "arguments -> answer ; runs the macro on them", None,    \
+      0.0, nullptr, CALLMACRO)                                                                     \
+    X(LOADARG, Op::LOADARG, 0, Argument, "-> argument", MissingArgument, 0.0, "Missing argument",  \
+      LOADARG)                                                                                     \
+    X(DROP, Op::DROP, 0, None, "TOS -> ; drops TOS", None, 0.0, nullptr, DROP)
 
 // Fused rows: instructions the decoder fuses into one that does the work of all, so that a
 // fault leaves exactly the state of them run apart (a break lands only on a jump taken).
@@ -286,6 +295,15 @@ constexpr bool JumpsIfFalse(ROp op) {
     return op == ROp::JUMPFALSE || op == ROp::JUMPBACKFALSE;
 }
 
+// The values an instruction takes from the stack, given its argument count byte, and the change
+// it makes to the depth: a call takes its arguments and leaves its answer.
+constexpr int NeedsOf(const ROpInfo& row, int argumentCount) {
+    return row.Operand == ROperandKind::Macro ? argumentCount : row.Needs;
+}
+constexpr int ChangeOf(const ROpInfo& row, int argumentCount) {
+    return row.Operand == ROperandKind::Macro ? 1 - argumentCount : row.Change;
+}
+
 // The name of an operation or a fused row.
 constexpr const char* NameOf(ROp op) {
     return IsFused(op) ? FusedRowOf(op).Name : InfoOf(op).Name;
@@ -312,7 +330,7 @@ struct RRawInstruction {
     ROp Op = ROp::END;
     std::size_t Start = 0; // the first byte
     std::size_t Last = 0;  // the last byte
-    int Selector = 0;      // the sub-operation, store target or reserved kind byte
+    int Selector = 0;      // the sub-operation, store target, reserved kind or argument count
     int Operand = 0;       // index or distance
     bool HasOperand = false;
 };
@@ -421,7 +439,16 @@ static_assert(GuardsWarn(), "a guard without warning text, or warning text witho
 static_assert(IntrinsicsLeaveOneResult(), "an intrinsic whose arity does not match its effect");
 static_assert(BytePairsUnique(), "two rows claim the same bytes");
 static_assert(FusedRowsDistinct(), "a fused row named by a row that is no case, or twice");
+// A call's effect names its arguments in one word and leaves one answer.
+constexpr bool CallsLeaveTheirAnswer() {
+    for (const ROpInfo& row : OpTable)
+        if (row.Operand == ROperandKind::Macro && (row.Needs != 1 || row.Change != 0))
+            return false;
+    return true;
+}
+
 static_assert(IntrinsicsContiguous(), "a sub-operation without a row below the last");
+static_assert(CallsLeaveTheirAnswer(), "a call's effect that is not \"arguments -> answer\"");
 static_assert(ROpCount <= 256, "ROp is one byte");
 
 } // namespace OpTableCheck

@@ -18,6 +18,10 @@
 // every operand, jump target and stack depth, and refuses code it cannot prove before anything
 // runs, so the cases check nothing but the arithmetic. Text building, fault classification and
 // throwing live in cold functions outside the loop.
+//
+// A call pushes a frame and continues at the first instruction of the macro's unit, in a part of
+// the stack that begins at the caller's top; the END of a called unit returns. Frames are the
+// only thing a call checks: the stack block holds every part that MaxCallDepth frames can need.
 
 using namespace VmArithmetic;
 
@@ -187,8 +191,12 @@ ZT9_COLD double VmArithmetic::FaultCheckedResult(double r, double a, double b, i
     if (finiteOperands) {
         if (std::isnan(r))
             throw RFloatingPointFault(RFault::InvalidOperation);
+        // A negative exponent divides 1 by the positive power. Only a power of 0 makes that a
+        // division by zero: a power that is merely tiny (1E-310, 0.5^1024) has a reciprocal
+        // beyond the range, an overflow as 1/1E-310 is. A power that underflowed to 0 divides
+        // by zero as the division itself would.
         const bool squaring = op == ROp::IPOW || (op == ROp::POW && IsSquaringExponent(b));
-        if (squaring && b < 0.0 && !std::isinf(PositivePower(a, static_cast<std::uint64_t>(-b))))
+        if (squaring && b < 0.0 && PositivePower(a, static_cast<std::uint64_t>(-b)) == 0.0)
             throw RFloatingPointFault(RFault::DivisionByZero);
         throw RFloatingPointFault(RFault::Overflow);
     }
@@ -198,31 +206,57 @@ ZT9_COLD double VmArithmetic::FaultCheckedResult(double r, double a, double b, i
     return r;
 }
 
-ZT9_COLD void REquationEval::Warn(int pointer, const char* text) {
+QString REquationEval::CalledMacroSuffix(const RCallFrame* frame) const {
+    if (frame == Frames.get())
+        return QString();
+    return QStringLiteral(" in ") + Decoded->NameOfUnitAt(frame->Return->Target);
+}
+
+ZT9_COLD void REquationEval::Warn(int pointer, const char* text, const RCallFrame* frame) {
     // Once the list is full the line would be dropped anyway; only the count changes.
     if (Messages.size() < MaxMessages)
-        AddMessage(CFormat("? WARNING   Group:%2d Pointer:%06d %s", CurrentGroup, pointer, text));
+        AddMessage(CFormat("? WARNING   Group:%2d Pointer:%06d %s", CurrentGroup, pointer, text) +
+                   CalledMacroSuffix(frame));
     else
         AddMessage(QString());
     CountWarning();
 }
 
-ZT9_COLD void REquationEval::PrintValue(int pointer, double value) {
+ZT9_COLD void REquationEval::PrintValue(int pointer, double value, const RCallFrame* frame) {
     if (Messages.size() < MaxMessages)
         AddMessage(CFormat(">DEBUG_INFO Group:%2d Pointer:%06d Value:%15.8E", CurrentGroup, pointer,
-                           value));
+                           value) +
+                   CalledMacroSuffix(frame));
     else
         AddMessage(QString());
+}
+
+ZT9_COLD double REquationEval::MissingArgument(int pointer, const RCallFrame* frame) {
+    Warn(pointer, InfoOf(ROp::LOADARG).Warning, frame);
+    return InfoOf(ROp::LOADARG).Substitute;
+}
+
+ZT9_COLD void REquationEval::CallTooDeep(int pointer, const RCallFrame* frame) {
+    AddMessage(CFormat("? ERROR     Group:%2d Pointer:%06d calls nested deeper than %d",
+                       CurrentGroup, pointer, MaxCallDepth) +
+               CalledMacroSuffix(frame));
+}
+
+std::int32_t REquationEval::FirstPartTop(const double* sp, const RCallFrame* frame) const {
+    // Inside a call, the first part ends where the outermost call's own part begins.
+    const double* top = frame == Frames.get() ? sp : Frames[1].Part();
+    return static_cast<std::int32_t>(top - Stack.data());
 }
 
 int REquationEval::Run() {
     Running.store(true, std::memory_order_release);
     const auto ran = qScopeGuard([this] { Running.store(false, std::memory_order_release); });
     StackTop = 0;
-    const ByteCode& program = Groups.at(static_cast<std::size_t>(CurrentGroup)).Code;
+    const ByteCode& program = CurrentCode();
     if (program.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         throw RMalformedCode("code longer than the 32-bit position range");
     Decoded->Decode(*this, program);
+    Frames[0] = RCallFrame{nullptr, Stack.data(), 0};
     return RunDecoded();
 }
 
@@ -240,25 +274,9 @@ int REquationEval::Run() {
 #endif
 #endif
 
-#ifndef ZT9_VM_ASM_POLL
-#if ZT9_VM_COMPUTED_GOTO && defined(__x86_64__)
-#define ZT9_VM_ASM_POLL 1
-#else
-#define ZT9_VM_ASM_POLL 0
-#endif
-#endif
-#if ZT9_VM_ASM_POLL
-// The same single 32-bit read as the relaxed load below, but as one compare on memory: GCC
-// loads an atomic into a register before testing it, an instruction more on every
-// instruction the machine runs. Kept because it measured faster in the engine benchmark
-// (Array loop 0.74 against 0.77 ns per instruction, bench/engine/README.md); build with
-// ZT9_VM_ASM_POLL=0 to compare again.
-#define POLL asm goto("cmpl $0, %0\n\tjne %l1" : : "m"(BreakRequest) : "cc" : interrupted);
-#else
 #define POLL                                                                                       \
     if (BreakRequest.load(std::memory_order_relaxed) != 0) [[unlikely]]                            \
         goto interrupted;
-#endif
 #if ZT9_VM_COMPUTED_GOTO
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
@@ -273,8 +291,8 @@ int REquationEval::Run() {
 #endif
 #if ZT9_VM_CHECK_STACK
 #define STACK_CHECK                                                                                \
-    if (sp - Stack.data() != ip->Depth) [[unlikely]]                                               \
-        StackCheckFailed(sp - Stack.data(), *ip);
+    if (sp - fp->Part() != ip->Depth) [[unlikely]]                                                 \
+        StackCheckFailed(sp - fp->Part(), *ip);
 #else
 #define STACK_CHECK
 #endif
@@ -291,6 +309,8 @@ int REquationEval::RunDecoded() {
 #endif
     const RDecodedInstruction* ip = instructions.data();
     double* sp = Stack.data();
+    RCallFrame* fp = Frames.get();
+    RCallFrame* const deepestFrame = fp + MaxCallDepth;
 
 #define NOS sp[-2]
 #define TOS sp[-1]
@@ -314,7 +334,7 @@ int REquationEval::RunDecoded() {
     NEXT
 #define GUARD(name, x)                                                                             \
     if (GuardFails<ROp::name>(x)) [[unlikely]] {                                                   \
-        Warn(ip->Pointer, InfoOf(ROp::name).Warning);                                              \
+        Warn(ip->Pointer, InfoOf(ROp::name).Warning, fp);                                          \
         x = Substituted<ROp::name>(x);                                                             \
     }
 // The one fault check: a result that is not finite either carries an operand's infinity or
@@ -452,7 +472,8 @@ int REquationEval::RunDecoded() {
         JUMP_TO(ip->Target);                                                                       \
     }
 
-    // StackTop follows sp on every way out: end, break and exceptions alike.
+    // StackTop follows the first part's top on every way out: end, break, a call too deep and
+    // exceptions alike.
     try {
         // A break requested before the run stops it before its first instruction.
         if (ip->Op != ROp::END) {
@@ -476,8 +497,17 @@ int REquationEval::RunDecoded() {
         case ROp::JUMPFALSE:
             std::abort();
 #endif
+            // The end of a called macro's code returns its answer, slot 0 of its part, in place
+            // of its arguments.
             CASE_UNPOLLED(END) {
-                goto finished;
+                if (fp == Frames.get())
+                    goto finished;
+                const double answer = *fp->Part();
+                sp = fp->Arguments;
+                *sp++ = answer;
+                ip = fp->Return;
+                --fp;
+                NEXT;
             }
             CASE(LOADRESERVED) {
                 PUSH;
@@ -510,7 +540,7 @@ int REquationEval::RunDecoded() {
                 RLocalArray& array = *ip->Array;
                 std::ptrdiff_t i = ElementIndex(TOS, array.Size);
                 if (i < 0) [[unlikely]] {
-                    Warn(ip->Pointer, InfoOf(ROp::LOADELEM).Warning);
+                    Warn(ip->Pointer, InfoOf(ROp::LOADELEM).Warning, fp);
                     i = SubstituteElement<ROp::LOADELEM>();
                 }
                 TOS = array.Data[static_cast<std::size_t>(i)];
@@ -518,13 +548,14 @@ int REquationEval::RunDecoded() {
             }
             CASE(STOREELEM) {
                 RLocalArray& array = *ip->Array;
+                const std::ptrdiff_t i = ElementIndex(NOS, array.Size);
                 const double value = TOS;
-                std::ptrdiff_t i = ElementIndex(NOS, array.Size);
-                if (i < 0) [[unlikely]] {
-                    Warn(ip->Pointer, InfoOf(ROp::STOREELEM).Warning);
-                    i = SubstituteElement<ROp::STOREELEM>();
-                }
-                array.Data[static_cast<std::size_t>(i)] = value;
+                // A subscript outside the array writes nothing: a read may stand in element 1
+                // for the missing one, but a write there would corrupt the data unseen.
+                if (i < 0) [[unlikely]]
+                    Warn(ip->Pointer, InfoOf(ROp::STOREELEM).Warning, fp);
+                else
+                    array.Data[static_cast<std::size_t>(i)] = value;
                 // The subscript's slot takes the value too, so that an element assignment on
                 // an empty stack leaves its value in Stack[0] as the answer.
                 NOS = value;
@@ -532,8 +563,37 @@ int REquationEval::RunDecoded() {
                 NEXT;
             }
             CASE(PRINT) {
-                PrintValue(ip->Pointer, TOS);
+                PrintValue(ip->Pointer, TOS, fp);
                 --sp;
+                NEXT;
+            }
+            CASE(DROP) {
+                --sp;
+                NEXT;
+            }
+
+            // A call polls like a jump: a program may run on without end through calls alone.
+            // Its part of the stack starts with slot 0 at 0, so that a macro that computes
+            // nothing answers 0.
+            CASE(CALLMACRO) {
+                POLL if (fp == deepestFrame) [[unlikely]] goto tooDeep;
+                ++fp;
+                fp->Return = ip;
+                fp->Count = ip->Arguments;
+                fp->Arguments = sp - ip->Arguments;
+                *sp = 0.0;
+                ip = ip->Target;
+                DISPATCH;
+            }
+            CASE(LOADARG) {
+                const int n = ip->Arguments;
+                if (static_cast<unsigned>(n - 1) < static_cast<unsigned>(fp->Count)) [[likely]]
+                    *sp = fp->Arguments[n - 1];
+                else if (n == 0)
+                    *sp = static_cast<double>(fp->Count);
+                else
+                    *sp = MissingArgument(ip->Pointer, fp);
+                ++sp;
                 NEXT;
             }
 
@@ -546,15 +606,18 @@ int REquationEval::RunDecoded() {
                 JUMP_TO(ip->Target);
             }
         }
-        // Both exits stay inside the try block: Clang lets no asm goto leave one.
     finished:
         StackTop = static_cast<std::int32_t>(sp - Stack.data());
-        return 0;
+        return RunEnded;
     interrupted:
-        StackTop = static_cast<std::int32_t>(sp - Stack.data());
-        return 1;
+        StackTop = FirstPartTop(sp, fp);
+        return RunBroken;
+    tooDeep:
+        CallTooDeep(ip->Pointer, fp);
+        StackTop = FirstPartTop(sp, fp);
+        return RunTooDeep;
     } catch (...) {
-        StackTop = static_cast<std::int32_t>(sp - Stack.data());
+        StackTop = FirstPartTop(sp, fp);
         throw;
     }
 

@@ -67,7 +67,8 @@ inline double PositivePower(double base, std::uint64_t n) {
 
 // A negative exponent takes the reciprocal of the positive power. When that power overflows
 // from a finite base, the infinity is returned as it is so that the run reports the overflow
-// that the reciprocal would hide; a power that underflows to 0 gives 1/0, a division by zero.
+// that the reciprocal would hide; a power of 0 gives 1/0, which the fault check tells from
+// the reciprocal of a tiny power.
 inline double PowerBySquaring(double base, std::int64_t exponent) {
     const std::uint64_t n = exponent < 0 ? 0U - static_cast<std::uint64_t>(exponent)
                                          : static_cast<std::uint64_t>(exponent);

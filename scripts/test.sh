@@ -10,6 +10,19 @@ jobs=$(nproc)
 scratch=$(mktemp -d)
 chmod 700 "$scratch"
 trap 'rm -rf "$scratch"' EXIT
+# Every build and suite runs as on a fresh machine outside a desktop session: in a home of its
+# own, so that nothing the caller's home holds (Qt's and lintian's settings, CMake's package
+# registry) changes a result and nothing is left there, and without the session's display,
+# bus or Qt variables.
+export HOME="$scratch/home"
+mkdir "$HOME"
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME DISPLAY WAYLAND_DISPLAY \
+    XAUTHORITY SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
+for name in $(compgen -e); do
+    if [[ $name == QT_* ]]; then
+        unset "$name"
+    fi
+done
 export XDG_RUNTIME_DIR="$scratch/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=offscreen

@@ -94,6 +94,25 @@ bool IsCut(const QTextDocument& document, const RItem& item) {
            PageAt(document, rect.top()) != PageAt(document, rect.bottom());
 }
 
+// A paragraph that a page end cuts so that one of its lines stands alone: its first at the
+// foot of a page, or its last at the head of the next, where it reads as an unfinished page.
+bool LeavesALineAlone(const QTextDocument& document, const RItem& item) {
+    const QTextLayout* layout = item.Frame ? nullptr : item.First.layout();
+    const int lines = layout ? layout->lineCount() : 0;
+    if (lines < 2 || ItemRect(document, item).height() >= document.pageSize().height() * LongShare)
+        return false;
+    // A line is where its middle is: the layout moves a line that would cross a page end to
+    // the next page, but may leave its top a fraction of a pixel above that page.
+    const auto pageOfLine = [&](int line) {
+        return PageAt(document,
+                      RManualPagination::LineRect(document, item.First, line).center().y());
+    };
+    int onFirstPage = 0;
+    while (onFirstPage < lines && pageOfLine(onFirstPage) == pageOfLine(0))
+        ++onFirstPage;
+    return onFirstPage < lines && (onFirstPage == 1 || lines - onFirstPage == 1);
+}
+
 // A heading or lead-in that the start of what it introduces does not follow on its page. The
 // start is a few lines' worth: a heading over a one-line paragraph and a table that begins on
 // the next page is as alone as a heading over nothing. A box that a page end cuts counts as on
@@ -135,7 +154,8 @@ void RManualPagination::KeepTogether(QTextDocument& document) {
         added = false;
         // In document order, since every break moves what follows it.
         for (size_t i = 0; i < items.size(); ++i) {
-            if (!IsCut(document, items[i]) && !IsLeftAlone(document, items, i))
+            if (!IsCut(document, items[i]) && !IsLeftAlone(document, items, i) &&
+                !LeavesALineAlone(document, items[i]))
                 continue;
             // The headings and lead-ins right before it on its page go along with it.
             const int page = PageAt(document, ItemRect(document, items[i]).top());

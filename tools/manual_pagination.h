@@ -5,8 +5,9 @@ class QTextBlock;
 class QTextDocument;
 
 // Page breaks that keep together what a reader takes in at once: a code box or table that fits
-// on a page is not cut by a page end, and a heading or a lead-in line ("The messages are:")
-// never ends a page alone but moves on with what it introduces.
+// on a page is not cut by a page end, a heading or a lead-in line ("The messages are:")
+// never ends a page alone but moves on with what it introduces, and no line of a paragraph
+// stands alone on a page.
 class RManualPagination {
 public:
     // Needs the document's page size set. Only adds breaks, so it may run again after an edit.

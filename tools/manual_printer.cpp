@@ -3,11 +3,13 @@
 #include "tools/manual_contents.h"
 #include "tools/manual_pagination.h"
 #include "tools/manual_style.h"
+#include "tools/pdf_dates.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -108,7 +110,8 @@ private:
 
 } // namespace
 
-RManualPrinter::RManualPrinter(const QString& path) : Writer(path) {
+RManualPrinter::RManualPrinter(const QString& path) : Path(path), Buffer(&Pdf), Writer(&Buffer) {
+    Buffer.open(QIODevice::WriteOnly);
     Writer.setTitle(QStringLiteral("ZT-9 User Manual"));
     Writer.setCreator(QStringLiteral("ZT-9"));
     Writer.setResolution(RManualStyle::Resolution);
@@ -131,10 +134,10 @@ bool RManualPrinter::Lay(QTextDocument& document) {
     return false;
 }
 
-bool RManualPrinter::Print(QTextDocument& document) {
+QString RManualPrinter::Print(QTextDocument& document) {
     QPainter painter;
     if (!painter.begin(&Writer))
-        return false;
+        return QStringLiteral("cannot print the pages");
     const int pages = document.pageCount();
     for (int page = 0; page < pages; ++page) {
         if (page > 0)
@@ -149,5 +152,12 @@ bool RManualPrinter::Print(QTextDocument& document) {
         }
         pagePainter.DrawFooter(page, pages, MmToPixels(FooterHeightMm));
     }
-    return painter.end();
+    if (!painter.end())
+        return QStringLiteral("cannot print the pages");
+    if (Date && !SetPdfDates(Pdf, *Date))
+        return QStringLiteral("the PDF holds no creation date that can be set");
+    QSaveFile file(Path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(Pdf) != Pdf.size() || !file.commit())
+        return QStringLiteral("cannot write %1").arg(Path);
+    return {};
 }

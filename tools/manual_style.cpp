@@ -22,6 +22,8 @@ constexpr double CodePoints = 8.5;
 constexpr double CodeHang = 4 * 0.602 * CodePoints / 72 * RManualStyle::Resolution;
 
 constexpr int CodeLineProperty = QTextFormat::UserProperty + 1;
+// UserProperty + 2 marks the contents' entries (manual_contents.cpp).
+constexpr int CaptionProperty = QTextFormat::UserProperty + 3;
 
 const QColor HeadingColor(0x1f, 0x3a, 0x5f);
 const QColor CodeBackground(0xf2, 0xf3, 0xf5);
@@ -107,20 +109,73 @@ void StyleParagraph(QTextDocument& document, QTextBlock block) {
     }
 }
 
+// What an example's fence label says that its lines do not: the answer format of a
+// "zt9 --format=FMT" session, as "Format FMT", and the file name of a "zt9-file NAME" block.
+// Other labels say nothing a reader needs and give no caption.
+QString CaptionOf(const QString& label) {
+    const QStringList words = label.split(u' ', Qt::SkipEmptyParts);
+    if (words.value(0) == QStringLiteral("zt9-file") && words.size() > 1)
+        return words.mid(1).join(u' ');
+    const QString option = QStringLiteral("--format=");
+    if (words.value(0) == QStringLiteral("zt9")) {
+        for (const QString& word : words) {
+            if (word.startsWith(option))
+                return QStringLiteral("Format ") + word.mid(option.size());
+        }
+    }
+    return QString();
+}
+
 // Each fenced block gets an info string of its own, so that two blocks in a row stay two
-// boxes; the reader keeps the info string as the code language and prints nothing of it.
-QString NumberFences(const QString& markdown) {
+// boxes; the reader keeps the info string as the code language and prints nothing of it. A
+// label with a caption puts it in front of the block's lines, to be styled as the box's
+// caption; the fences that have one are added to captioned.
+QString NumberFences(const QString& markdown, QStringList& captioned) {
     QStringList lines = markdown.split(u'\n');
     bool inFence = false;
     int count = 0;
-    for (QString& line : lines) {
-        if (!line.startsWith(QStringLiteral("```")))
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!lines[i].startsWith(QStringLiteral("```")))
             continue;
-        if (!inFence)
-            line = QStringLiteral("```fence-%1").arg(++count);
         inFence = !inFence;
+        if (!inFence)
+            continue;
+        const QString fence = QStringLiteral("fence-%1").arg(++count);
+        const QString caption = CaptionOf(lines[i].mid(3).trimmed());
+        lines[i] = QStringLiteral("```") + fence;
+        if (!caption.isEmpty()) {
+            lines.insert(++i, caption);
+            captioned.append(fence);
+        }
     }
     return lines.join(u'\n');
+}
+
+// The caption at the head of a box: what the example is, in the body's face, and the format
+// or file name it names in the code face, both bold, a little apart from the lines below.
+void StyleCaption(QTextBlock block) {
+    QTextBlockFormat format = block.blockFormat();
+    format.setTopMargin(0);
+    format.setBottomMargin(3);
+    format.setNonBreakableLines(true);
+    format.setProperty(CaptionProperty, true);
+    QTextCursor cursor(block);
+    cursor.setBlockFormat(format);
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    QTextCharFormat characters;
+    characters.setFont(RManualStyle::CodeFont(), QTextCharFormat::FontPropertiesAll);
+    characters.setFontWeight(QFont::Bold);
+    characters.setForeground(HeadingColor);
+    cursor.mergeCharFormat(characters);
+    const QString word = QStringLiteral("Format ");
+    if (block.text().startsWith(word)) {
+        cursor.setPosition(block.position());
+        cursor.setPosition(block.position() + word.size() - 1, QTextCursor::KeepAnchor);
+        QTextCharFormat sans;
+        sans.setFontFamilies({SansFamily});
+        sans.setFontPointSize(CodePoints);
+        cursor.mergeCharFormat(sans);
+    }
 }
 
 // Runs of code blocks of one fence, as (first position, last position) pairs.
@@ -156,10 +211,14 @@ void BoxCode(QTextDocument& document) {
     box.setTopMargin(2);
     box.setBottomMargin(4);
     for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        // The frame's first block takes the format of the block the frame goes into; the
+        // run's first line keeps its own.
+        const QTextBlockFormat firstLine = document.findBlock(run->first).blockFormat();
         QTextCursor cursor(&document);
         cursor.setPosition(run->first);
         cursor.setPosition(run->second, QTextCursor::KeepAnchor);
-        cursor.insertFrame(box);
+        const QTextFrame* frame = cursor.insertFrame(box);
+        QTextCursor(document.findBlock(frame->firstPosition())).setBlockFormat(firstLine);
     }
     // A frame stands between two blocks; left empty, they only add height around the box.
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
@@ -227,14 +286,22 @@ void StyleTables(QTextFrame* frame) {
 void RManualStyle::Apply(QTextDocument& document, const QString& markdown) {
     document.setDefaultFont(BodyFont());
     document.setDocumentMargin(0);
-    document.setMarkdown(NumberFences(markdown), QTextDocument::MarkdownDialectGitHub);
+    QStringList captioned;
+    document.setMarkdown(NumberFences(markdown, captioned), QTextDocument::MarkdownDialectGitHub);
 
     bool first = true;
+    QString fence;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const QTextBlockFormat format = block.blockFormat();
+        // The first line of a captioned fence is its caption.
+        const QString previous = std::exchange(
+            fence,
+            IsCode(format) ? format.stringProperty(QTextFormat::BlockCodeLanguage) : QString());
         if (format.headingLevel() > 0) {
             StyleHeading(block, first ? 0 : format.headingLevel());
             first = false;
+        } else if (IsCode(format) && fence != previous && captioned.contains(fence)) {
+            StyleCaption(block);
         } else if (IsCode(format)) {
             StyleCode(block);
         } else if (IsPicture(block)) {
@@ -248,7 +315,11 @@ void RManualStyle::Apply(QTextDocument& document, const QString& markdown) {
 }
 
 bool RManualStyle::IsCodeLine(const QTextBlock& block) {
-    return IsCode(block.blockFormat());
+    return IsCode(block.blockFormat()) && !IsCaption(block);
+}
+
+bool RManualStyle::IsCaption(const QTextBlock& block) {
+    return block.blockFormat().boolProperty(CaptionProperty);
 }
 
 bool RManualStyle::IsHeading(const QTextBlock& block) {
@@ -256,7 +327,8 @@ bool RManualStyle::IsHeading(const QTextBlock& block) {
 }
 
 bool RManualStyle::IsLeadIn(const QTextBlock& block) {
-    return !IsHeading(block) && !IsCodeLine(block) && block.text().trimmed().endsWith(u':');
+    return !IsHeading(block) && !IsCode(block.blockFormat()) &&
+           block.text().trimmed().endsWith(u':');
 }
 
 QTextBlockFormat RManualStyle::HeadingBlockFormat(int level) {

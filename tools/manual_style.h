@@ -19,6 +19,9 @@ public:
     // A line of a code box. Such lines wrap with a hanging indent, which leaves room in front
     // of each continued part for its mark.
     static bool IsCodeLine(const QTextBlock& block);
+    // The caption at the head of a code box: the answer format or the file name that the
+    // example's fence label gives ("Format %.3f", "SNAPSHOT.DAT").
+    static bool IsCaption(const QTextBlock& block);
     static bool IsHeading(const QTextBlock& block);
     // A paragraph that introduces what follows it ("The messages are:").
     static bool IsLeadIn(const QTextBlock& block);

@@ -8,6 +8,7 @@
 #include "frontend/core/answer_format.h"
 #include "frontend/core/calculation_run.h"
 #include "frontend/core/data_folder.h"
+#include "frontend/core/data_folder_lock.h"
 #include "frontend/core/saved_state.h"
 #include "frontend/core/snapshot_file.h"
 #include "frontend/core/text_file.h"
@@ -43,16 +44,16 @@ const char* const UsageText =
     "                overrides the format of CONFIG.DAT\n"
     "  --messages    print the evaluator's messages after each answer, each behind '| '\n"
     "  --explain     print the code of each line or macro after its answer, each\n"
-    "                instruction behind '# ' (position, name, operands)\n"
-    "  --save        write SNAPSHOT.DAT back to the data folder at the end\n"
+    "                instruction behind '# ' (position, name, operands), then that of\n"
+    "                each macro it calls, after a line '# $NAME:'\n"
+    "  --save        write SNAPSHOT.DAT back to the data folder at the end; refused while\n"
+    "                the calculator's window runs on that folder\n"
     "  --help        show this text\n"
     "  --version     show the version\n"
     "\n"
-    "Ctrl-C stops a running macro (its line shows BREAK); at the prompt it drops the line\n"
-    "typed so far; at any other time it ends the command.\n";
-
-// The history of the interactive prompt, in the data folder.
-const QString HistoryFileName = QStringLiteral("CALC_HISTORY.TXT");
+    "Ctrl-C stops a running macro, or a line that calls macros, at any depth of calls (its\n"
+    "line shows BREAK); at the prompt it drops the line typed so far; at any other time it\n"
+    "ends the command.\n";
 
 enum class Request { Calculate, Help, Version };
 
@@ -195,9 +196,7 @@ public:
         PrintLine(AnswerOf(line));
         LineRunning = 0;
         if (Opts.Explain) {
-            const ByteCode& code =
-                Evaluator.Groups.at(static_cast<std::size_t>(Evaluator.CurrentGroup)).Code;
-            for (const QString& instruction : Disassemble(Evaluator, code))
+            for (const QString& instruction : DisassembleProgram(Evaluator))
                 PrintLine(QStringLiteral("# ") + instruction);
         }
         if (Opts.Messages)
@@ -210,7 +209,7 @@ public:
             throw RDataFileError(QStringLiteral("no data folder to save to"));
         if (!QDir().mkpath(Opts.DataFolder))
             throw RDataFileError(QStringLiteral("cannot create the folder ") + Opts.DataFolder);
-        SaveSnapshot(Opts.DataFolder + SnapshotFileName, Evaluator);
+        SaveSnapshot(Opts.DataFolder + SnapshotFileName, Evaluator, State.OtherSnapshotSections);
     }
 
 private:
@@ -240,6 +239,40 @@ private:
     RCalculationRun Run;
     const Options& Opts;
 };
+
+// --save writes SNAPSHOT.DAT at its end, and the window's OFF, or another zt9-calc --save,
+// would write over it without a word. Holding the data folder's lock from before the files are
+// read until they are written keeps the folder to one of them. The reason it cannot be taken,
+// or an empty text.
+QString LockForSave(RDataFolderLock& lock, const QString& dataFolder) {
+    if (dataFolder.isEmpty())
+        return QStringLiteral("no data folder to save to");
+    if (!QDir().mkpath(dataFolder))
+        return QStringLiteral("cannot create the folder ") + dataFolder;
+    const QString folder = QDir::toNativeSeparators(QDir(dataFolder).absolutePath());
+    switch (lock.TryLock(RDataFolderLock::RHolder::Calc)) {
+    case RFileLock::RResult::Locked:
+        return QString();
+    case RFileLock::RResult::Failed:
+        return QStringLiteral("cannot lock the data folder %1 (its lock file %2 cannot be "
+                              "opened)")
+            .arg(folder, QDir::toNativeSeparators(lock.Path()));
+    case RFileLock::RResult::HeldElsewhere:
+        break;
+    }
+    const RDataFolderLock::RHolderNote holder = lock.Holder();
+    const QString process =
+        holder.Process > 0 ? QStringLiteral(" (process %1)").arg(holder.Process) : QString();
+    if (holder.Holder == RDataFolderLock::RHolder::Calc) {
+        return QStringLiteral("another zt9-calc --save%1 is using the data folder %2; try again "
+                              "when it has ended")
+            .arg(process, folder);
+    }
+    return QStringLiteral("the ZT-9 calculator%1 is running on the data folder %2, and its OFF "
+                          "would write over what --save writes; switch it off first, or leave "
+                          "out --save")
+        .arg(process, folder);
+}
 
 void RunPrompt(RCalculator& calculator, const QString& dataFolder) {
     RLineEditor editor(dataFolder.isEmpty() ? QString() : dataFolder + HistoryFileName);
@@ -277,6 +310,15 @@ int main(int argc, char** argv) {
     if (request == Request::Version) {
         std::puts("zt9-calc (ZT-9) " ZT9_VERSION_STRING);
         return 0;
+    }
+
+    RDataFolderLock folderLock(options->DataFolder);
+    if (options->Save) {
+        const QString problem = LockForSave(folderLock, options->DataFolder);
+        if (!problem.isEmpty()) {
+            std::fprintf(stderr, "zt9-calc: %s\n", problem.toLocal8Bit().constData());
+            return 1;
+        }
     }
 
     RCalculator calculator(*options);

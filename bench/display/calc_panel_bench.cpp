@@ -10,16 +10,29 @@
 
 namespace {
 
+// A panel and the text it draws, as the window has them.
+struct RShownText {
+    RShownText() { Text.SetView(&Panel); }
+    RDisplayText Text{24, 3};
+    RCalcPanel Panel{nullptr, 400, 100, Text};
+};
+
+RShownText& Shown() {
+    static const auto shown = std::make_unique<RShownText>();
+    return *shown;
+}
+
 RCalcPanel& Panel() {
-    static const auto panel = std::make_unique<RCalcPanel>(nullptr, 400, 100, 24, 3);
-    return *panel;
+    return Shown().Panel;
 }
 
 // Every cell holds a character with many dots, as in a grid of "8" and "B" and "#".
-void FillDisplay(RCalcPanel& panel) {
-    panel.Lines = {QString(30, u'8'), QString(24, u'B'), QString(24, u'#')};
-    panel.ResetCursor();
-    panel.CursorColumn = 5;
+RDisplayText& FilledText() {
+    RDisplayText& text = Shown().Text;
+    text.Lines = {QString(30, u'8'), QString(24, u'B'), QString(24, u'#')};
+    text.ResetCursor();
+    text.CursorColumn = 5;
+    return text;
 }
 
 // The cost of opening and closing a painter on an image of the same size, format and ratio.
@@ -36,7 +49,7 @@ BENCHMARK(BM_EmptyPainterPass);
 
 void BM_RedrawFullDisplay(benchmark::State& state) {
     RCalcPanel& panel = Panel();
-    FillDisplay(panel);
+    FilledText();
     for (auto _ : state) {
         panel.Redraw();
         benchmark::DoNotOptimize(panel.OffscreenImage().constBits());
@@ -47,14 +60,13 @@ BENCHMARK(BM_RedrawFullDisplay);
 // Typing into the middle of a full row: a shift of one row of cells and a Redraw. Every 16
 // characters the line is cut back so that the window never scrolls.
 void BM_InsertCharOnALine(benchmark::State& state) {
-    RCalcPanel& panel = Panel();
-    FillDisplay(panel);
-    const QString start = panel.Lines.at(0);
+    RDisplayText& text = FilledText();
+    const QString start = text.Lines.at(0);
     for (auto _ : state) {
-        panel.InsertChar(u'5');
-        if (panel.CursorColumn >= 21) {
-            panel.Lines[0] = start;
-            panel.CursorColumn = 5;
+        text.InsertChar(u'5');
+        if (text.CursorColumn >= 21) {
+            text.Lines[0] = start;
+            text.CursorColumn = 5;
         }
     }
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Counts machine instructions per loop iteration of four macro workloads, run through zt9-calc
+# Counts machine instructions per loop iteration of five macro workloads, run through zt9-calc
 # from a MACRO.DAT, and of the same programs in Lua 5.4 and in LuaJIT's interpreter (luajit
 # -joff), with valgrind's callgrind. A run of size 0 is subtracted from each, so start-up and
-# compilation drop out. Ratios are ours against each, from the same run.
+# compilation drop out. Ratios are ours against each, from the same run. W5 counts per call:
+# $FIB(30) makes 2692537 calls, $FIB(0) one.
 #
 #   bench/language/compare.sh path/to/zt9-calc [iterations]
 set -euo pipefail
@@ -33,18 +34,32 @@ count() {
     echo "$ins $(tail -n 1 "$out")"
 }
 
+# Calls that the doubly recursive Fibonacci of $1 makes: 2 F($1 + 1) - 1.
+fib_calls() {
+    local a=0 b=1 i
+    for ((i = 0; i <= $1; i++)); do
+        local t=$((a + b))
+        a=$b
+        b=$t
+    done
+    echo $((2 * a - 1))
+}
+
 calc_run() { printf 'N=%s\n$%s\n' "$2" "$1" | count "$calc" --data "$data"; }
 lua_run() { count "$lua" "$here/$(echo "$1" | tr 'W' 'w').lua" "$2"; }
 jit_run() { count "$luajit" -joff "$here/$(echo "$1" | tr 'W' 'w').lua" "$2"; }
 
 printf '%-8s %10s %10s %10s %8s %8s %20s %s\n' workload "ZT-9" "Lua 5.4" "LuaJIT" "/Lua" "/LuaJIT" \
     "ZT-9 answer" "answers"
-for w in W1 W2 W3 W4; do
+for w in W1 W2 W3 W4 W5; do
     iterations=$n
     size=$n
     if [ "$w" = W4 ]; then
         size=$((n / 1000))
         iterations=$((size * 1000))
+    elif [ "$w" = W5 ]; then
+        size=30
+        iterations=$(($(fib_calls 30) - 1))
     fi
     read -r c0 _ < <(calc_run "$w" 0)
     read -r c1 ca < <(calc_run "$w" "$size")

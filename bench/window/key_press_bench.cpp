@@ -53,12 +53,18 @@ TCalcForm& Form() {
     return *window.Form;
 }
 
-// Every 16 characters the line is cleared, so that the display never scrolls.
+RCalcKey& Key(TCalcForm& form, const char* name) {
+    RCalcKey* key = form.KeyNamed(QString::fromLatin1(name));
+    if (key == nullptr)
+        std::abort();
+    return *key;
+}
+
+// Every 16 characters the line is cleared with the clear key, so that the display never
+// scrolls.
 void KeepLineShort(TCalcForm& form) {
-    if (form.Display->CursorColumn >= 16) {
-        form.Display->ClearText();
-        form.Display->Redraw();
-    }
+    if (form.Machine.Text().CursorColumn >= 16)
+        Key(form, "SpeedButton79").click();
 }
 
 // Measures the loop's real time itself: a counter's own rate arithmetic would print a time unit.
@@ -81,10 +87,7 @@ private:
 };
 
 RCalcKey& SevenKey(TCalcForm& form) {
-    RCalcKey* key = form.KeyNamed(QStringLiteral("SpeedButton8"));
-    if (key == nullptr)
-        std::abort();
-    return *key;
+    return Key(form, "SpeedButton8");
 }
 
 // Baseline: painting the display widget when nothing changed.

@@ -1,6 +1,7 @@
 #include "frontend/core/answer_format.h"
 
 #include "engine/c_format.h"
+#include "frontend/core/text_file.h"
 
 #include <cmath>
 #include <optional>
@@ -125,4 +126,11 @@ std::optional<QString> FormatDouble(const QString& userFormat, double value) {
         result += CFormat(conversion.constData(), value);
     }
     return result;
+}
+
+QString FittedAnswer(double value, const QString& answerText, int cells) {
+    if (answerText.size() <= cells)
+        return answerText;
+    const QString trimmed = TrimBlanks(answerText);
+    return trimmed.size() <= cells ? trimmed : GeneralFormat(value);
 }

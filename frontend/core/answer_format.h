@@ -33,3 +33,10 @@ QString AnswerText(double value, const QString& formatString);
 // What the display shows of an answer: the ASCII letters a to z made capitals, every other
 // character unchanged.
 QString DisplayAnswer(const QString& text);
+
+// The answer text of value (AnswerText's) as a display of cells characters can show it
+// whole: the text itself when it fits; else the text without the blanks of its field width
+// when they are all that does not fit; else the general format of value, which always fits
+// (a fixed format makes 1E100 a text of over a hundred digits). So no answer loses its
+// leading digits to the display's size; the log and zt9-calc keep the text as it is.
+QString FittedAnswer(double value, const QString& answerText, int cells);

@@ -26,7 +26,12 @@ void PrepareEvaluator(REquationEval& evaluator, double* piCell) {
 }
 
 RCalculationRun::RCalculationRun(REquationEval& evaluator, const RMacroList& macros)
-    : Evaluator(evaluator), Macros(macros) {}
+    : Evaluator(evaluator), Macros(macros), Library(macros) {}
+
+const QStringList* RCalculationRun::RStoredMacros::FindMacroLines(const QString& name) const {
+    const int index = FindMacro(Macros, name);
+    return index >= 0 ? &Macros[index].Lines : nullptr;
+}
 
 int RCalculationRun::FindMacroCall(const QString& compactLine) {
     const QString name = MacroNameOfLine(compactLine);
@@ -44,24 +49,9 @@ RCalculationRun::Outcome RCalculationRun::Begin(const QString& line) {
 
     const QString compact = WithoutBlanks(line);
     const int macro = FindMacroCall(compact);
-
-    if (macro < 0) {
-        Evaluator.ListingSink = [this](const QString& entry) { Log(entry); };
-        Log(LogImmediateLine);
-        Log(LogListingHeader);
-        const int result = CalculateImmediate(Evaluator, compact);
-        QString answer;
-        if (result != 0) {
-            answer = QStringLiteral("ERROR %1").arg(result);
-        } else if (Evaluator.WarningCount != 0) {
-            answer = QStringLiteral("ERROR F");
-        } else {
-            LastAnswer = Evaluator.Stack[0];
-            answer = AnswerText(LastAnswer, FormatString);
-        }
-        Log(LogAnswerPrefix + answer);
-        return {Step::Answer, answer};
-    }
+    RunningLine = macro < 0;
+    if (macro < 0)
+        return CalculateAtOnce(compact);
 
     if (macro >= Macros.size())
         return {Step::Answer, QStringLiteral("ERROR 81")};
@@ -71,7 +61,7 @@ RCalculationRun::Outcome RCalculationRun::Begin(const QString& line) {
     Evaluator.ListingSink = [this](const QString& entry) { Log(entry); };
     Log(LogCompilingPrefix + Macros[macro].Name);
     Log(LogListingHeader);
-    CompileMacro(Evaluator, Macros[macro].Lines);
+    CompileMacroProgram(Evaluator, Macros[macro].Name, Macros[macro].Lines, Library);
     if (Evaluator.ErrorCount != 0) {
         const QString answer = QStringLiteral("ERROR 82");
         Log(LogAnswerPrefix + answer);
@@ -80,17 +70,62 @@ RCalculationRun::Outcome RCalculationRun::Begin(const QString& line) {
     return {Step::RunMacro, QString()};
 }
 
+RCalculationRun::Outcome RCalculationRun::CalculateAtOnce(const QString& compactLine) {
+    Evaluator.ListingSink = [this](const QString& entry) { Log(entry); };
+    Log(LogImmediateLine);
+    Log(LogListingHeader);
+    const int result = CompileLineProgram(Evaluator, compactLine, Library);
+    QString answer;
+    if (result != 0) {
+        answer = QStringLiteral("ERROR %1").arg(result);
+    } else if (Evaluator.ErrorCount != 0) {
+        // A macro the line calls did not compile.
+        answer = QStringLiteral("ERROR 82");
+    } else if (!Evaluator.Groups.at(static_cast<std::size_t>(Evaluator.CurrentGroup))
+                    .Called.empty()) {
+        // Calls may run without end: the caller runs the line as it runs a macro.
+        return {Step::RunMacro, QString()};
+    } else {
+        const int run = Evaluator.Run();
+        answer = run != 0 ? QStringLiteral("ERROR %1").arg(run) : AnswerOfRun(run);
+    }
+    Log(LogAnswerPrefix + answer);
+    return {Step::Answer, answer};
+}
+
 QString RCalculationRun::FinishMacro(int runResult, const QString& fault) {
-    if (runResult != 0)
-        return QStringLiteral("BREAK");
-    if (!fault.isEmpty()) {
+    QString answer;
+    if (runResult == REquationEval::RunEnded && !fault.isEmpty()) {
         Evaluator.AddMessage(CFormat("? FAULT     Group:%2d ", Evaluator.CurrentGroup) + fault);
-        return QStringLiteral("ERROR F");
+        answer = QStringLiteral("ERROR F");
+    } else {
+        answer = AnswerOfRun(runResult);
+    }
+    if (RunningLine)
+        Log(LogAnswerPrefix + answer);
+    return answer;
+}
+
+QString RCalculationRun::AnswerOfRun(int runResult) {
+    switch (runResult) {
+    case REquationEval::RunEnded:
+        break;
+    case REquationEval::RunBroken:
+        return QStringLiteral("BREAK");
+    case REquationEval::RunTooDeep:
+        return QStringLiteral("ERROR 83");
+    default:
+        return QStringLiteral("ERROR %1").arg(runResult);
     }
     if (Evaluator.WarningCount != 0)
         return QStringLiteral("ERROR F");
     LastAnswer = Evaluator.Stack[0];
     return AnswerText(LastAnswer, FormatString);
+}
+
+QString RCalculationRun::ShownAnswer(const QString& answerText, int cells) const {
+    // Error codes are a few characters: only an answer can outgrow the display.
+    return DisplayAnswer(FittedAnswer(LastAnswer, answerText, cells));
 }
 
 bool RCalculationRun::HasMessages() const {

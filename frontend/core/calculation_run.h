@@ -1,5 +1,6 @@
 #pragma once
 
+#include "compiler/macro_calls.h"
 #include "frontend/core/macro_store.h"
 
 #include <QString>
@@ -15,14 +16,16 @@ void PrepareEvaluator(REquationEval& evaluator, double* piCell);
 
 // What happens when the user presses enter outside DEF mode: the line is calculated at once or
 // names a stored macro, which is compiled here and then run by the caller (the window on its
-// calculation thread, zt9-calc on its own thread). Both paths produce the answer text by the
-// same rules, so the window and the command show the same answers.
+// calculation thread, zt9-calc on its own thread). A line that calls macros is compiled with
+// them and run by the caller like a macro. Both paths produce the answer text by the same
+// rules, so the window and the command show the same answers.
 class RCalculationRun {
 public:
     enum class Step {
         Nothing,  // the line was empty or blanks only
         Answer,   // AnswerText holds what to show
-        RunMacro, // the macro compiled cleanly: run the evaluator, then call FinishMacro
+        RunMacro, // the macro, or a line that calls macros, compiled cleanly: run the evaluator,
+                  // then call FinishMacro
     };
 
     struct Outcome {
@@ -52,17 +55,38 @@ public:
     Outcome Begin(const QString& line);
 
     // The answer text after the macro's run: "BREAK" when runResult says it was stopped,
-    // "ERROR F" when it warned or was ended by an exception, else the answer, which becomes
-    // LastAnswer. An exception's message (fault) is added to the messages, so that the error
-    // detail explains the "ERROR F"; the stack then holds no answer, and LastAnswer stays.
+    // "ERROR 83" when a call was nested too deep, "ERROR F" when it warned or was ended by an
+    // exception, else the answer, which becomes LastAnswer. An exception's message (fault) is
+    // added to the messages, so that the error detail explains the "ERROR F"; the stack then
+    // holds no answer, and LastAnswer stays. The answer of a line is logged, as a line's is.
     QString FinishMacro(int runResult, const QString& fault = QString());
+
+    // What a display of cells characters shows of a text that Begin or FinishMacro gave: an
+    // error code as it is, and an answer, which is LastAnswer's, as FittedAnswer fits it; both
+    // as DisplayAnswer shows them.
+    QString ShownAnswer(const QString& answerText, int cells) const;
 
     // Whether the evaluator's messages hold anything for the error detail window.
     bool HasMessages() const;
 
 private:
+    // The stored macros as the compiler finds those a program calls.
+    class RStoredMacros : public RMacroSource {
+    public:
+        explicit RStoredMacros(const RMacroList& macros) : Macros(macros) {}
+        const QStringList* FindMacroLines(const QString& name) const override;
+
+    private:
+        const RMacroList& Macros;
+    };
+
+    Outcome CalculateAtOnce(const QString& compactLine);
+    QString AnswerOfRun(int runResult);
     void Log(const QString& text) const;
 
     REquationEval& Evaluator;
     const RMacroList& Macros;
+    RStoredMacros Library;
+    // The program the caller runs is a typed line, whose answer is logged.
+    bool RunningLine = false;
 };

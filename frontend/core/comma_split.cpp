@@ -63,6 +63,21 @@ QStringList SplitCommaText(const QString& line) {
     return items;
 }
 
+QString TextAfterFirstItem(const QString& line) {
+    qsizetype pos = 0;
+    SkipBlanks(line, pos);
+    if (pos < line.size() && line.at(pos) == u'"') {
+        TakeQuotedItem(line, pos);
+    } else {
+        TakePlainItem(line, pos);
+    }
+    SkipBlanks(line, pos);
+    if (pos < line.size() && line.at(pos) == u',') {
+        ++pos;
+    }
+    return TrimBlanks(line.sliced(pos));
+}
+
 QString CommaItem(const QString& text) {
     const bool plain =
         !text.startsWith(u'"') &&

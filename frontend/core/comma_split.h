@@ -12,6 +12,11 @@
 // very last character of the line adds a last, empty item; a line of blanks has no items.
 QStringList SplitCommaText(const QString& line);
 
+// The line's text after its first item, as SplitCommaText reads that item, and after the comma
+// that ends it, with the blanks at both ends removed: what an item that may hold blanks and
+// commas reads when it is written unquoted as the line's last.
+QString TextAfterFirstItem(const QString& line);
+
 // text written as one item that SplitCommaText gives back whole: as it stands when the reader
 // would take it so, else in double quotes with every inner quote doubled. Text with a blank or
 // a comma, or one that begins with a quote, needs the quotes.

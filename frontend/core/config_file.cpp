@@ -29,8 +29,10 @@ void ParseConfigLines(const QString& path, const QStringList& lines, RConfig& co
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const int lineNumber = static_cast<int>(i + 1);
         const QStringList items = SplitCommaText(lines.at(i));
+        // A blank line, or a setting of another version: nothing the user made is passed
+        // over, and the next save writes the four settings anyway.
         if (items.isEmpty()) {
-            ThrowLineError(path, lineNumber, QStringLiteral("the line is empty"));
+            continue;
         }
         const QString key = TrimBlanks(items.at(0)).toUpper();
         int* integer = nullptr;
@@ -41,25 +43,24 @@ void ParseConfigLines(const QString& path, const QStringList& lines, RConfig& co
         } else if (key == u"LOG") {
             integer = &loaded.DeleteLogAtStart;
         } else if (key != u"FORMAT") {
-            // Ignored, the line would be gone after the next save, and with it a setting whose
-            // key was damaged.
-            ThrowLineError(path, lineNumber,
-                           QStringLiteral("%1 is no setting").arg(QuotedForMessage(key)));
+            continue;
         }
         if (items.size() < 2) {
             ThrowLineError(path, lineNumber,
                            QStringLiteral("%1 has no value").arg(QuotedForMessage(key)));
         }
+        if (!integer) {
+            // Earlier versions write the format as it stands, so one with a blank or a comma
+            // is the rest of the line.
+            loaded.FormatString = items.size() == 2 ? items.at(1) : TextAfterFirstItem(lines.at(i));
+            continue;
+        }
         if (items.size() > 2) {
-            // An unquoted format with a blank or a comma: read in part, it would be saved cut.
+            // "X,1 00": read in part, the position would be another one.
             ThrowLineError(path, lineNumber,
                            QStringLiteral("%1 has more than one value").arg(QuotedForMessage(key)));
         }
-        if (integer) {
-            *integer = IntegerSetting(path, lineNumber, items.at(1));
-        } else {
-            loaded.FormatString = items.at(1);
-        }
+        *integer = IntegerSetting(path, lineNumber, items.at(1));
     }
     config = loaded;
 }

@@ -13,11 +13,11 @@ struct RConfig {
 };
 
 // Sets the settings named in the file; the others keep their values, and a missing file changes
-// nothing. Keys are found in any letter case and order; the last occurrence wins. Raises
-// RDataFileError, leaving config unchanged, for an empty line, a key that is none of X, Y,
-// FORMAT and LOG, a line that is not exactly a key and a value (a format with a blank or a
-// comma must be quoted), or an X, Y or LOG value that is not an integer: whatever the reader
-// passed over or cut would be lost at the next save.
+// nothing. Keys are found in any letter case and order; the last occurrence wins. Blank lines
+// and keys other than X, Y, FORMAT and LOG are passed over. A format is its line's second item,
+// or, when more items follow it, the whole rest of the line: earlier versions write it
+// unquoted. Raises RDataFileError, leaving config unchanged, for a known key without a value,
+// or an X, Y or LOG value that is not exactly one integer.
 void LoadConfig(const QString& path, RConfig& config);
 
 // LoadConfig over lines already read; path only names the file in an error.

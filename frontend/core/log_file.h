@@ -1,12 +1,15 @@
 #pragma once
 
+#include "compiler/listing.h"
+
 #include <QDateTime>
 #include <QString>
 
-// Fixed lines and prefixes of ZT.LOG.
+// Fixed lines and prefixes of ZT.LOG. The compiler writes the header and the line naming a
+// macro too, for each macro a program calls.
 inline const QString LogImmediateLine = QStringLiteral("Immediate calculation");
-inline const QString LogListingHeader = QStringLiteral("___ISN@___PNT:__STATEMENT____________");
-inline const QString LogCompilingPrefix = QStringLiteral("Compiling ");
+inline const QString& LogListingHeader = ListingHeader;
+inline const QString& LogCompilingPrefix = ListingCompilingPrefix;
 inline const QString LogAnswerPrefix = QStringLiteral("Answer: ");
 
 // Appends text and CR LF to the log, opening and closing the file for this one line so that the

@@ -40,13 +40,20 @@ RMacroList ParseMacroLines(const QString& path, const QStringList& lines) {
         if (IsBlankLine(nameLine)) {
             continue;
         }
-        if (!nameLine.startsWith(u'\\')) {
-            ThrowLineError(path, static_cast<int>(i),
-                           QStringLiteral("%1 is no name line (a backslash and a name)")
-                               .arg(QuotedForMessage(nameLine)));
-        }
         RMacro macro;
-        macro.Name = nameLine.mid(1);
+        if (nameLine.startsWith(u'\\')) {
+            macro.Name = nameLine.mid(1);
+        } else {
+            // NUL bytes are what a crash leaves where the end of a file was.
+            if (nameLine.contains(QChar(u'\0'))) {
+                ThrowLineError(path, static_cast<int>(i),
+                               QStringLiteral("the line holds NUL bytes: the file is damaged"));
+            }
+            // A name written without its backslash, or a line that followed an end line
+            // typed into a macro's text by an earlier version: its first character dropped,
+            // it would be lost at the next save.
+            macro.Name = nameLine;
+        }
         macro.Lines = ReadMacroBody(lines, i);
         macros.append(std::move(macro));
     }

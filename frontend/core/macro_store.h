@@ -29,7 +29,7 @@ QString MacroNameOfLine(const QString& compactLine);
 // as stored, and the line "\END". A file that ends before the "\END" of its last macro still
 // gives that macro with the lines read, so no text the user typed is lost; blank lines (spaces
 // and tabs) where a name line may stand are passed over. Raises RDataFileError, leaving macros
-// unchanged, when the file exists but cannot be read, or is malformed (see ParseMacroLines).
+// unchanged, when the file exists but cannot be read, or is damaged (see ParseMacroLines).
 void LoadMacroFile(const QString& path, RMacroList& macros);
 
 // The lines of MACRO.DAT for macros: each macro's name line, its lines as StorableMacroLines
@@ -39,11 +39,12 @@ QStringList MacroFileLines(const RMacroList& macros);
 // Writes MACRO.DAT anew from macros. Raises RDataFileError when the file cannot be written.
 void SaveMacroFile(const QString& path, const RMacroList& macros);
 
-// The macros of a file's lines, read by the rules of LoadMacroFile. A line that stands where a
-// name line should and does not begin with a backslash raises RDataFileError naming path and
-// the line: dropping its first character, as a name line's backslash is dropped, would lose
-// it. Such a line is what follows an end line that was typed into a macro's text by an earlier
-// version, or a damaged name line.
+// The macros of a file's lines, read by the rules of LoadMacroFile. A name line that does not
+// begin with a backslash is the name whole, so that nothing of it is lost at the next save:
+// "$AREA" written without its backslash names $AREA, and a line that followed an end line
+// typed into a macro's text by an earlier version names a macro of its own, which holds the
+// lines after it. Such a line that holds NUL bytes, which a crash leaves in place of the end
+// of a file, raises RDataFileError naming path and the line.
 RMacroList ParseMacroLines(const QString& path, const QStringList& lines);
 
 // The body of a macro whose name line comes just before lines[at]: the lines from at up to the

@@ -4,14 +4,14 @@
 #include "frontend/core/snapshot_file.h"
 
 void LoadSavedState(const QString& folder, REquationEval& evaluator, RSavedState& state) {
-    LoadSnapshot(folder + SnapshotFileName, evaluator);
+    state.OtherSnapshotSections = LoadSnapshot(folder + SnapshotFileName, evaluator);
     LoadMacroFile(folder + MacroFileName, state.Macros);
     LoadConfig(folder + ConfigFileName, state.Config);
 }
 
 void SaveSavedState(const QString& folder, const REquationEval& evaluator, const RSavedState& state,
                     bool macrosModified) {
-    SaveSnapshot(folder + SnapshotFileName, evaluator);
+    SaveSnapshot(folder + SnapshotFileName, evaluator, state.OtherSnapshotSections);
     if (macrosModified)
         SaveMacroFile(folder + MacroFileName, state.Macros);
     SaveConfig(folder + ConfigFileName, state.Config);

@@ -12,6 +12,8 @@ class REquationEval;
 struct RSavedState {
     RMacroList Macros;
     RConfig Config;
+    // The sections of SNAPSHOT.DAT that this program does not read, written back as they were.
+    QStringList OtherSnapshotSections;
 };
 
 // Reads SNAPSHOT.DAT into the evaluator, then MACRO.DAT and CONFIG.DAT, in that order;

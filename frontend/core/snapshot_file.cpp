@@ -39,6 +39,14 @@ QString TagForm(const QString& line) {
     return text.left(LongestTag + 1).toString().toUpper();
 }
 
+bool IsOpeningTag(const QString& tag) {
+    return tag == VersionTag || tag == VariableTag || tag == ArrayTag;
+}
+
+bool IsClosingTag(const QString& tag) {
+    return tag.startsWith(QStringLiteral("</"));
+}
+
 bool IsSectionTag(const QString& tag) {
     return tag == VersionTag || tag == VersionEndTag || tag == VariableTag ||
            tag == VariableEndTag || tag == ArrayTag || tag == ArrayEndTag;
@@ -158,19 +166,58 @@ RSnapshot::Array ReadArray(RLineReader& reader, const QString& header) {
 void ReadUntaggedForm(RLineReader& reader, const QString& firstLine, RSnapshot& snapshot) {
     snapshot.Variables.push_back(ReadVariable(reader, firstLine));
     while (!reader.AtEnd()) {
-        snapshot.Variables.push_back(ReadVariable(reader, reader.Read()));
+        const QString& line = reader.Read();
+        if (!IsBlankLine(line)) {
+            snapshot.Variables.push_back(ReadVariable(reader, line));
+        }
     }
 }
 
-// The version is the writer's and is written anew at every save: its line is read past. One
-// line at most, so that a lost closing tag cannot hide the lines after it.
-void ReadVersionSection(RLineReader& reader) {
-    int lineCount = 0;
-    while (TagForm(reader.ReadInSection(VersionEndTag)) != VersionEndTag) {
-        if (++lineCount > 1) {
-            reader.Fail(QStringLiteral("the version section holds more than one line"));
+// The version is the writer's and is written anew at every save: its lines are read past, up
+// to a closing tag. A section's opening tag before that means that the closing tag was lost;
+// that line is returned, for the caller to read the section it opens.
+const QString* ReadVersionSection(RLineReader& reader) {
+    for (;;) {
+        if (reader.AtEnd()) {
+            reader.Fail(QStringLiteral("the file ends before %1").arg(VersionEndTag));
+        }
+        const QString& line = reader.Read();
+        const QString tag = TagForm(line);
+        if (IsOpeningTag(tag)) {
+            return &line;
+        }
+        if (IsClosingTag(tag)) {
+            return nullptr;
         }
     }
+}
+
+// A section of another tag, written by another version, or a line outside the sections: its
+// lines are kept as they stand, for the next save to write back. It runs up to a closing tag of
+// any name, or to the end of the file. An opening tag of this file's sections ends it before
+// that, so that a lost closing tag hides no variables; that line is returned, for the caller
+// to read the section it opens.
+const QString* ReadOtherSection(RLineReader& reader, const QString& first, RSnapshot& snapshot) {
+    const auto keep = [&](const QString& line) {
+        // NUL bytes are what a crash leaves where the end of a file was.
+        if (line.contains(QChar(u'\0'))) {
+            reader.Fail(QStringLiteral("the line holds NUL bytes: the file is damaged"));
+        }
+        snapshot.OtherSections.append(line);
+    };
+    keep(first);
+    while (!reader.AtEnd()) {
+        const QString& line = reader.Read();
+        const QString tag = TagForm(line);
+        if (IsOpeningTag(tag)) {
+            return &line;
+        }
+        keep(line);
+        if (IsClosingTag(tag)) {
+            return nullptr;
+        }
+    }
+    return nullptr;
 }
 
 void ReadVariableSection(RLineReader& reader, RSnapshot& snapshot) {
@@ -178,6 +225,9 @@ void ReadVariableSection(RLineReader& reader, RSnapshot& snapshot) {
         const QString& line = reader.ReadInSection(VariableEndTag);
         if (TagForm(line) == VariableEndTag) {
             return;
+        }
+        if (IsBlankLine(line)) {
+            continue;
         }
         snapshot.Variables.push_back(ReadVariable(reader, line));
     }
@@ -189,6 +239,9 @@ void ReadArraySection(RLineReader& reader, RSnapshot& snapshot) {
         if (TagForm(line) == ArrayEndTag) {
             return;
         }
+        if (IsBlankLine(line)) {
+            continue;
+        }
         snapshot.Arrays.push_back(ReadArray(reader, line));
     }
 }
@@ -198,45 +251,52 @@ void ReadArraySection(RLineReader& reader, RSnapshot& snapshot) {
 RSnapshot ParseSnapshotLines(const QString& path, const QStringList& lines) {
     RSnapshot snapshot;
     RLineReader reader(path, lines);
-    if (reader.AtEnd()) {
-        return snapshot;
+    const QString* firstLine = nullptr;
+    while (!firstLine) {
+        if (reader.AtEnd()) {
+            return snapshot;
+        }
+        const QString& line = reader.Read();
+        if (!IsBlankLine(line)) {
+            firstLine = &line;
+        }
     }
-    const QString& first = reader.Read();
+    const QString& first = *firstLine;
     if (!TagForm(first).startsWith(u'<')) {
         ReadUntaggedForm(reader, TrimBlanks(first), snapshot);
         return snapshot;
     }
-    for (const QString* line = &first;; line = &reader.Read()) {
+    const QString* line = &first;
+    for (;;) {
         const QString tag = TagForm(*line);
+        const QString* opening = nullptr;
         if (tag == VersionTag) {
-            ReadVersionSection(reader);
+            opening = ReadVersionSection(reader);
         } else if (tag == VariableTag) {
             ReadVariableSection(reader, snapshot);
         } else if (tag == ArrayTag) {
             ReadArraySection(reader, snapshot);
         } else if (!IsBlankLine(*line)) {
-            // Skipped, an unknown section or a stray line would take its lines out of the
-            // file at the next save.
-            if (tag.startsWith(QStringLiteral("</"))) {
-                reader.Fail(QStringLiteral("%1 closes no section").arg(QuotedForMessage(tag)));
-            }
-            if (tag.startsWith(u'<')) {
-                reader.Fail(
-                    QStringLiteral("%1 is no section of this file").arg(QuotedForMessage(tag)));
-            }
-            reader.Fail(
-                QStringLiteral("%1 stands outside the sections").arg(QuotedForMessage(*line)));
+            opening = ReadOtherSection(reader, *line, snapshot);
+        } else if (!snapshot.OtherSections.isEmpty()) {
+            // Once lines are kept, blank lines are kept with them: written back after them,
+            // such a line may fall inside one of their sections.
+            snapshot.OtherSections.append(*line);
         }
-        if (reader.AtEnd()) {
+        if (opening) {
+            line = opening;
+        } else if (reader.AtEnd()) {
             return snapshot;
+        } else {
+            line = &reader.Read();
         }
     }
 }
 
-void LoadSnapshot(const QString& path, REquationEval& evaluator) {
+QStringList LoadSnapshot(const QString& path, REquationEval& evaluator) {
     QStringList lines;
     ReadTextLines(path, lines);
-    const RSnapshot snapshot = ParseSnapshotLines(path, lines);
+    RSnapshot snapshot = ParseSnapshotLines(path, lines);
     int index = 0;
     for (const RSnapshot::Variable& variable : snapshot.Variables) {
         evaluator.DefineVariable(variable.Name, variable.Value, index);
@@ -244,9 +304,10 @@ void LoadSnapshot(const QString& path, REquationEval& evaluator) {
     for (const RSnapshot::Array& array : snapshot.Arrays) {
         evaluator.DefineArray(array.Name, array.Size, array.Values.data());
     }
+    return std::move(snapshot.OtherSections);
 }
 
-QStringList SnapshotLines(const REquationEval& evaluator) {
+QStringList SnapshotLines(const REquationEval& evaluator, const QStringList& otherSections) {
     QStringList lines = {QStringLiteral("<VERSION>"), CFormat("%08d", ProgramVersionNumber()),
                          QStringLiteral("</VERSION>"), QStringLiteral("<VAR>")};
     QString name;
@@ -282,11 +343,13 @@ QStringList SnapshotLines(const REquationEval& evaluator) {
         }
     }
     lines.append(QStringLiteral("</ARRAY>"));
+    lines.append(otherSections);
     return lines;
 }
 
-void SaveSnapshot(const QString& path, const REquationEval& evaluator) {
-    WriteTextFile(path, SnapshotLines(evaluator));
+void SaveSnapshot(const QString& path, const REquationEval& evaluator,
+                  const QStringList& otherSections) {
+    WriteTextFile(path, SnapshotLines(evaluator, otherSections));
 }
 
 int ProgramVersionNumber() {

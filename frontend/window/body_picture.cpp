@@ -1,8 +1,8 @@
 #include "frontend/window/body_picture.h"
 
 #include "display/dot_font.h"
+#include "frontend/core/key_layout.h"
 #include "frontend/window/built_body_picture.h"
-#include "frontend/window/key_layout.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -6,11 +6,8 @@
 #include "dialogs/dialog_look.h"
 #include "dialogs/error_dialog.h"
 #include "display/calc_panel.h"
-#include "engine/equation_eval.h"
-#include "frontend/core/answer_format.h"
-#include "frontend/core/data_folder.h"
 #include "frontend/core/document_opener.h"
-#include "frontend/core/log_file.h"
+#include "frontend/core/key_layout.h"
 #include "frontend/core/manual_path.h"
 #include "frontend/core/snapshot_file.h"
 #include "frontend/core/text_file.h"
@@ -18,13 +15,10 @@
 #include "frontend/window/body_picture.h"
 #include "frontend/window/built_body_picture.h"
 #include "frontend/window/calc_key.h"
-#include "frontend/window/key_layout.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -51,31 +45,11 @@ bool CanPlaceAndFadeWindows() {
     return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
-// Captions that act as commands; every other caption inserts its first character.
-const QString ShiftCaption = QStringLiteral("shift");
-const QString EnterCaption = QStringLiteral("enter");
-const QString EntCaption = QStringLiteral("ent");
-const QString BackspaceCaption = QStringLiteral("bs");
-const QString CopyCaption = QStringLiteral("copy");
-const QString PasteCaption = QStringLiteral("paste");
-const QString RecallCaption = QStringLiteral("recall");
-const QString DefCaption = QStringLiteral("DEF");
-const QString ClearCaption = QStringLiteral("clear");
-const QString ResetCaption = QStringLiteral("reset");
-
-// A typed character as the display keeps it. A line break inside a line (Ctrl+J) would split
-// the line when the macro file is read back: it is kept as "*", as paste keeps a character the
-// display cannot draw.
-QChar TypedChar(QChar ch) {
-    return ch == u'\n' || ch == u'\r' ? QChar(u'*') : ch.toUpper();
-}
-
 } // namespace
 
 TCalcForm::TCalcForm(const QString& dataFolder, QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint),
-      Evaluator(std::make_unique<REquationEval>(1)), Run(*Evaluator, State.Macros),
-      DataFolder(dataFolder) {
+      Machine(dataFolder, *this, DisplayColumns, DisplayRows) {
     InstallWindowAccessibility();
     setWindowTitle(QStringLiteral("ZT-9"));
     setFixedSize(BodyWidth, BodyHeight);
@@ -85,10 +59,8 @@ TCalcForm::TCalcForm(const QString& dataFolder, QWidget* owner)
     setMask(BodyOutline());
     BuildKeys();
 
-    PrepareEvaluator(*Evaluator, &PiValue);
-
-    Display = new RCalcPanel(this, DisplayPlace.width(), DisplayPlace.height(), DisplayColumns,
-                             DisplayRows);
+    Display = new RCalcPanel(this, DisplayPlace.width(), DisplayPlace.height(), Machine.Text());
+    Machine.SetDisplayView(Display);
     Display->move(DisplayPlace.topLeft());
     Display->setFocusPolicy(Qt::NoFocus);
     Display->setAccessibleName(QStringLiteral("Display"));
@@ -98,12 +70,14 @@ TCalcForm::TCalcForm(const QString& dataFolder, QWidget* owner)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    LoadState();
+    Machine.LoadState();
+    RestorePositionPending = true;
+    IgnoreNextMouseDown = false;
 
     ManualOpener = new RDocumentOpener(this);
     connect(ManualOpener, &RDocumentOpener::Finished, this, [this](const QUrl&, bool ok) {
         if (!ok)
-            ShowMessageBox(QStringLiteral("Manual.PDF open error"));
+            ShowMessageBox(ManualOpenErrorMessage(ManualPath()));
     });
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
@@ -118,9 +92,12 @@ TCalcForm::TCalcForm(const QString& dataFolder, QWidget* owner)
 TCalcForm::~TCalcForm() {
     // The thread uses the evaluator, so it ends before the evaluator goes.
     if (CalcThread != nullptr) {
-        Evaluator->BreakRequest.store(1, std::memory_order_relaxed);
+        Machine.BreakRun();
         CalcThread->wait();
     }
+    // The panel draws the machine's text, which goes before the window's children do.
+    Machine.SetDisplayView(nullptr);
+    delete Display;
 }
 
 void TCalcForm::BuildKeys() {
@@ -128,25 +105,40 @@ void TCalcForm::BuildKeys() {
         auto* key = new RCalcKey(def, this);
         connect(key, &QAbstractButton::clicked, this, [this, key] { SpeedButton1Click(key); });
         Keys.push_back(key);
-        if (def.Caption != def.ShiftedCaption || def.Caption == ShiftCaption)
+        if (def.Action == RKeyAction::Shift)
             ShiftKeys.push_back(key);
     }
     for (const RKeyDef& def : WindowButtons()) {
         auto* button = new RCalcKey(def, this);
         Keys.push_back(button);
+        void (TCalcForm::*click)() = nullptr;
+        switch (def.Action) {
+        case RKeyAction::Off:
+            click = &TCalcForm::SpeedButton70Click;
+            break;
+        case RKeyAction::Hide:
+            click = &TCalcForm::SpeedButton73Click;
+            break;
+        case RKeyAction::Manual:
+            click = &TCalcForm::SpeedButton82Click;
+            break;
+        case RKeyAction::ErrorDetail:
+            SpeedButton80 = button;
+            click = &TCalcForm::SpeedButton80Click;
+            break;
+        case RKeyAction::Configuration:
+            SpeedButton81 = button;
+            click = &TCalcForm::SpeedButton81Click;
+            break;
+        case RKeyAction::ArrayDialog:
+            SpeedButton83 = button;
+            click = &TCalcForm::SpeedButton83Click;
+            break;
+        default:
+            qFatal("TCalcForm: the window button %s has no action of a window button", def.Name);
+        }
+        connect(button, &QAbstractButton::clicked, this, click);
     }
-    connect(OwnKey("SpeedButton70"), &QAbstractButton::clicked, this,
-            &TCalcForm::SpeedButton70Click);
-    connect(OwnKey("SpeedButton73"), &QAbstractButton::clicked, this,
-            &TCalcForm::SpeedButton73Click);
-    connect(OwnKey("SpeedButton82"), &QAbstractButton::clicked, this,
-            &TCalcForm::SpeedButton82Click);
-    SpeedButton80 = OwnKey("SpeedButton80");
-    SpeedButton81 = OwnKey("SpeedButton81");
-    SpeedButton83 = OwnKey("SpeedButton83");
-    connect(SpeedButton80, &QAbstractButton::clicked, this, &TCalcForm::SpeedButton80Click);
-    connect(SpeedButton81, &QAbstractButton::clicked, this, &TCalcForm::SpeedButton81Click);
-    connect(SpeedButton83, &QAbstractButton::clicked, this, &TCalcForm::SpeedButton83Click);
     SpeedButton80->setEnabled(false);
 }
 
@@ -155,25 +147,6 @@ RCalcKey* TCalcForm::OwnKey(const char* name) const {
     if (key == nullptr)
         qFatal("TCalcForm: no key named %s in the key table", name);
     return key;
-}
-
-void TCalcForm::LoadState() {
-    if (!DataFolder.isEmpty())
-        QDir().mkpath(DataFolder);
-    LoadSavedState(DataFolder, *Evaluator, State);
-    MacrosModified = false;
-    Run.FormatString = State.Config.FormatString;
-    Run.LogPath = LogPath();
-    RestorePositionPending = true;
-    IgnoreNextMouseDown = false;
-    if (State.Config.DeleteLogAtStart != 0)
-        DeleteLogFile(LogPath());
-    AppendLogLine(LogPath(),
-                  LogDateTimeText(QDateTime::currentDateTime()) + QStringLiteral(" Start"));
-}
-
-QString TCalcForm::LogPath() const {
-    return DataFolder + LogFileName;
 }
 
 RCalcKey* TCalcForm::KeyNamed(const QString& name) const {
@@ -187,16 +160,14 @@ RCalcKey* TCalcForm::KeyNamed(const QString& name) const {
 // --- Keys ---
 
 void TCalcForm::ApplyKeyCaptions() {
-    for (const RKeyDef& def : CalculatorKeys()) {
-        if (def.Caption == def.ShiftedCaption)
-            continue;
-        if (RCalcKey* key = KeyNamed(QString::fromLatin1(def.Name)))
-            key->SetCaption(ShiftOn ? def.ShiftedCaption : def.Caption);
+    const bool shifted = Machine.IsShiftOn();
+    for (RCalcKey* key : Keys) {
+        const RKeyDef& def = key->Def();
+        if (def.Caption != def.ShiftedCaption)
+            key->SetCaption(def.CaptionFor(shifted));
     }
-    for (RCalcKey* key : ShiftKeys) {
-        if (key->Caption() == ShiftCaption)
-            key->SetLatched(ShiftOn);
-    }
+    for (RCalcKey* key : ShiftKeys)
+        key->SetLatched(shifted);
 }
 
 QString TCalcForm::KeysLook() const {
@@ -208,151 +179,21 @@ QString TCalcForm::KeysLook() const {
     return look;
 }
 
-void TCalcForm::SetShift(bool on) {
-    ShiftOn = on;
-    ApplyKeyCaptions();
-}
-
 void TCalcForm::SpeedButton1Click(RCalcKey* key) {
-    if (Busy || key == nullptr)
-        return;
-    const QString caption = key->Caption();
-    // Any key but these starts a fresh line after an answer, so that copy still takes the
-    // answer and the left arrow brings the calculated line back.
-    if (caption != CopyCaption && caption != PasteCaption && caption != ShiftCaption &&
-        caption != LeftArrowCaption && Display->EditMode == 0) {
-        Display->ClearText();
-        Display->Redraw();
-    }
-
-    if (caption == ShiftCaption) {
-        SetShift(!ShiftOn);
-    } else if (caption == EnterCaption || caption == EntCaption) {
-        if (Display->DefMode != 0)
-            DefineEnter();
-        else
-            CalculateLine();
-    } else if (caption == BackspaceCaption) {
-        Display->Backspace();
-    } else if (caption == CopyCaption) {
-        CopyToClipboard();
-        SetShift(false);
-    } else if (caption == PasteCaption) {
-        PasteFromClipboard();
-        SetShift(false);
-    } else if (caption == RecallCaption) {
-        Display->InsertText(GeneralFormat(Run.LastAnswer));
-        SetShift(false);
-    } else if (caption == RightArrowCaption) {
-        Display->CursorRight();
-    } else if (caption == LeftArrowCaption) {
-        Display->CursorLeft();
-    } else if (caption == UpArrowCaption) {
-        Display->CursorUp();
-    } else if (caption == DownArrowCaption) {
-        Display->CursorDown();
-    } else if (caption == DefCaption) {
-        ToggleDefMode();
-        SetShift(false);
-    } else if (caption == ClearCaption) {
-        Display->ClearText();
-        Display->Redraw();
-    } else if (caption == ResetCaption) {
-        if (Display->DefMode == 0) {
-            ResetStoredData();
-            SetShift(false);
-        }
-    } else if (!caption.isEmpty()) {
-        Display->InsertChar(caption.at(0));
-        SetShift(false);
-    }
-}
-
-void TCalcForm::CopyToClipboard() {
-    const QString text =
-        Display->EditMode != 0 ? Display->CurrentLine(false) : GeneralFormat(Run.LastAnswer);
-    QGuiApplication::clipboard()->setText(text);
-}
-
-void TCalcForm::PasteFromClipboard() {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (data == nullptr || !data->hasText())
-        return;
-    Display->InsertText(RCalcPanel::ToDisplayText(data->text()));
-}
-
-void TCalcForm::ToggleDefMode() {
-    if (Display->DefMode != 0) {
-        StoreEditedMacro();
-        Display->StatusText.clear();
-        Display->DrawStatusText();
-        Display->ClearText();
-        Display->ToggleDefIndicator();
-        Display->Redraw();
-    } else {
-        Display->ClearText();
-        Display->ToggleDefIndicator();
-        Display->Redraw();
-        Display->StatusText.clear();
-    }
-}
-
-void TCalcForm::ResetStoredData() {
-    for (int position = 0; Evaluator->ClearVariable(position) == 0; ++position) {
-    }
-    State.Macros.clear();
-    MacrosModified = true;
-    Evaluator->ClearArrays();
+    if (key != nullptr)
+        Machine.PressKey(key->Def());
 }
 
 void TCalcForm::FormKeyDown(int key) {
-    if (Busy)
-        return;
-    switch (key) {
-    case Qt::Key_Shift:
-        SetShift(true);
-        break;
-    case Qt::Key_Left:
-        Display->CursorLeft();
-        break;
-    case Qt::Key_Up:
-        Display->CursorUp();
-        break;
-    case Qt::Key_Right:
-        Display->CursorRight();
-        break;
-    case Qt::Key_Down:
-        Display->CursorDown();
-        break;
-    default:
-        break;
-    }
+    Machine.KeyDown(key);
 }
 
 void TCalcForm::FormKeyUp(int key) {
-    if (Busy)
-        return;
-    if (key == Qt::Key_Shift)
-        SetShift(false);
+    Machine.KeyUp(key);
 }
 
 void TCalcForm::FormKeyPress(QChar ch) {
-    if (Busy)
-        return;
-    if (Display->EditMode == 0) {
-        Display->ClearText();
-        Display->Redraw();
-    }
-    if (ch == QChar(8)) {
-        Display->Backspace();
-    } else if (ch == QChar(13)) {
-        if (Display->DefMode != 0)
-            DefineEnter();
-        else
-            CalculateLine();
-    } else {
-        Display->InsertChar(TypedChar(ch));
-    }
+    Machine.KeyPress(ch);
 }
 
 void TCalcForm::keyPressEvent(QKeyEvent* event) {
@@ -367,13 +208,12 @@ void TCalcForm::keyPressEvent(QKeyEvent* event) {
         return;
     }
     // Ctrl+C and Ctrl+V do what the copy and paste keys do, as in any desktop program.
-    if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Paste)) {
-        if (!Busy) {
-            if (event->matches(QKeySequence::Copy))
-                CopyToClipboard();
-            else
-                PasteFromClipboard();
-        }
+    if (event->matches(QKeySequence::Copy)) {
+        Machine.CopyShortcut();
+        return;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        Machine.PasteShortcut();
         return;
     }
     if (!event->isAutoRepeat() || event->key() != Qt::Key_Shift)
@@ -425,138 +265,79 @@ void TCalcForm::ShowWindowMenu(const QPoint& globalPosition) {
     WindowMenu()->popup(globalPosition);
 }
 
-// --- Calculation ---
-
-int TCalcForm::FindMacroCall(const QString& compactLine) {
-    return Run.FindMacroCall(compactLine);
-}
+// --- Calculation and macros ---
 
 void TCalcForm::CalculateLine() {
-    SpeedButton80->setEnabled(false);
-    Run.FormatString = State.Config.FormatString;
-    RCalculationRun::Outcome outcome;
-    // Compiling a long macro takes a moment; the line itself is over at once.
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        outcome = Run.Begin(Display->Lines.value(0));
-    } catch (const std::exception& error) {
-        QGuiApplication::restoreOverrideCursor();
-        ShowErrorBox(QString::fromUtf8(error.what()));
-        return;
-    }
-    QGuiApplication::restoreOverrideCursor();
-
-    switch (outcome.Next) {
-    case RCalculationRun::Step::Nothing:
-        return;
-    case RCalculationRun::Step::Answer:
-        ShowAnswer(outcome.AnswerText);
-        return;
-    case RCalculationRun::Step::RunMacro:
-        StartMacro();
-        return;
-    }
+    Machine.CalculateLine();
 }
 
-void TCalcForm::StartMacro() {
-    // Busy is set here, on the window's thread, so that no key handled after this line can
-    // reach the evaluator while the thread runs.
-    Busy = true;
-    // The array dialog would race the run for the arrays; its button rests until the end.
-    SpeedButton83->setEnabled(false);
-    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
-    CalcThread = new TEquCalc(*Evaluator, this, this);
-    CalcThread->start();
+int TCalcForm::FindMacroCall(const QString& compactLine) {
+    return Machine.FindMacroCall(compactLine);
+}
+
+void TCalcForm::DefineEnter() {
+    Machine.DefineEnter();
+}
+
+void TCalcForm::StoreEditedMacro() {
+    Machine.StoreEditedMacro();
 }
 
 void TCalcForm::CalculationFinished(TEquCalc& run) {
-    Run.FormatString = State.Config.FormatString;
-    ShowAnswer(Run.FinishMacro(run.RunResult, run.Fault));
-    Busy = false;
-    SpeedButton83->setEnabled(true);
-    QGuiApplication::restoreOverrideCursor();
+    Machine.CalculationFinished(run.RunResult, run.Fault);
     if (CalcThread == &run)
         CalcThread = nullptr;
     run.deleteLater();
 }
 
-void TCalcForm::ShowAnswer(const QString& answerText) {
-    Display->ShowResult(DisplayAnswer(answerText));
-    Display->EditMode = 0;
-    Display->Redraw();
-    UpdateErrorDetailButton();
+// --- What the machine asks of the window ---
+
+void TCalcForm::ShiftChanged() {
+    ApplyKeyCaptions();
 }
 
-void TCalcForm::UpdateErrorDetailButton() {
-    SpeedButton80->setEnabled(Run.HasMessages());
+void TCalcForm::ErrorDetailChanged(bool available) {
+    SpeedButton80->setEnabled(available);
 }
 
-// --- DEF mode ---
-
-void TCalcForm::DefineEnter() {
-    if (!Display->StatusText.isEmpty()) {
-        Display->SplitLine();
-        return;
-    }
-    const QString nameLine = Display->CurrentLine(true);
-    if (nameLine.isEmpty())
-        return;
-    if (nameLine == QStringLiteral("$")) {
-        QStringList names;
-        for (const RMacro& macro : State.Macros)
-            names.append(macro.Name);
-        Display->ClearText();
-        Display->Lines = names;
-        Display->Lines.append(QString());
-        Display->RenderLines();
-        Display->Redraw();
-        return;
-    }
-    const QString name = MacroNameOfLine(nameLine);
-    if (name.isEmpty()) {
-        Display->ShowResult(QStringLiteral("ERROR M"));
-        Display->EditMode = 0;
-        Display->Redraw();
-        return;
-    }
-    Display->StatusText = name;
-    Display->DrawStatusText();
-    Display->ClearText();
-    Display->Redraw();
-    Run.CurrentMacro = FindMacro(State.Macros, name);
-    if (Run.CurrentMacro < 0) {
-        Run.CurrentMacro = static_cast<int>(State.Macros.size());
-        State.Macros.append(RMacro{name, {}});
-    } else {
-        const QStringList& lines = State.Macros.at(Run.CurrentMacro).Lines;
-        Display->Lines = lines.isEmpty() ? QStringList{QString()} : lines;
-        Display->ResetCursor();
-        Display->Redraw();
-    }
-}
-
-void TCalcForm::StoreEditedMacro() {
-    const int index = Run.CurrentMacro;
-    if (Display->StatusText.isEmpty() || index < 0 || index >= State.Macros.size())
-        return;
-    QString text;
-    for (const QString& line : Display->Lines)
-        text += line + QLatin1Char('\n');
-    if (TrimBlanks(text).isEmpty())
-        State.Macros.removeAt(index);
+void TCalcForm::BusyChanged(bool busy) {
+    // The array dialog would race the run for the arrays; its button rests until the end.
+    SpeedButton83->setEnabled(!busy);
+    if (busy)
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
     else
-        State.Macros[index].Lines = StorableMacroLines(Display->Lines);
-    MacrosModified = true;
+        QGuiApplication::restoreOverrideCursor();
+}
+
+std::optional<QString> TCalcForm::ClipboardText() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (data == nullptr || !data->hasText())
+        return std::nullopt;
+    return data->text();
+}
+
+void TCalcForm::SetClipboardText(const QString& text) {
+    QGuiApplication::clipboard()->setText(text);
+}
+
+void TCalcForm::WorkStarted() {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void TCalcForm::WorkEnded() {
+    QGuiApplication::restoreOverrideCursor();
+}
+
+void TCalcForm::StartMacroRun() {
+    CalcThread = new TEquCalc(*Machine.Evaluator, this, this);
+    CalcThread->start();
 }
 
 // --- Window buttons and lifecycle ---
 
 void TCalcForm::SpeedButton70Click() {
-    if (Busy) {
-        Evaluator->BreakRequest.store(1, std::memory_order_relaxed);
-        return;
-    }
-    Shutdown();
+    if (!Machine.BreakRun())
+        Shutdown();
 }
 
 void TCalcForm::SpeedButton73Click() {
@@ -566,7 +347,7 @@ void TCalcForm::SpeedButton73Click() {
 void TCalcForm::SpeedButton82Click() {
     const QString path = ManualPath();
     if (path.isEmpty()) {
-        ShowMessageBox(QStringLiteral("Manual.PDF open error"));
+        ShowMessageBox(ManualOpenErrorMessage(path));
         return;
     }
     // The opener's verdict comes later, when it ends; the window goes on meanwhile.
@@ -614,25 +395,20 @@ bool TCalcForm::Shutdown() {
         return false;
     // Only the end of the session gets here while a macro runs: stop it before saving.
     if (CalcThread != nullptr) {
-        Evaluator->BreakRequest.store(1, std::memory_order_relaxed);
+        Machine.BreakRun();
         CalcThread->wait();
     }
-    if (Display->DefMode != 0)
-        StoreEditedMacro();
     if (CanPlaceAndFadeWindows()) {
-        State.Config.SavedLeft = x();
-        State.Config.SavedTop = y();
+        Machine.State.Config.SavedLeft = x();
+        Machine.State.Config.SavedTop = y();
     }
     try {
-        SaveSavedState(DataFolder, *Evaluator, State, MacrosModified);
+        Machine.SaveState();
     } catch (const RDataFileError& error) {
         const QScopedValueRollback<bool> shown(SaveErrorShown, true);
         ShowErrorBox(error.Message());
         return false;
     }
-    MacrosModified = false;
-    AppendLogLine(LogPath(),
-                  LogDateTimeText(QDateTime::currentDateTime()) + QStringLiteral(" End"));
     ShutdownDone = true;
     close();
     return true;
@@ -692,7 +468,7 @@ void TCalcForm::paintEvent(QPaintEvent*) {
             }
             emit FirstFrameShown();
         });
-        const QPoint saved(State.Config.SavedLeft, State.Config.SavedTop);
+        const QPoint saved(Machine.State.Config.SavedLeft, Machine.State.Config.SavedTop);
         if (CanPlaceAndFadeWindows() && QGuiApplication::screenAt(saved) != nullptr)
             move(saved);
     }

@@ -2,15 +2,14 @@
 
 #include "dialogs/dialog_host.h"
 #include "engine/calc_thread.h"
-#include "frontend/core/calculation_run.h"
-#include "frontend/core/saved_state.h"
+#include "frontend/core/calc_machine.h"
 #include "frontend/window/built_face.h"
 
 #include <QImage>
 #include <QPoint>
 #include <QString>
 #include <QWidget>
-#include <memory>
+#include <optional>
 #include <vector>
 
 class RCalcKey;
@@ -20,17 +19,16 @@ class TForm3;
 class TForm5;
 class TForm6;
 class RCalcPanel;
-class REquationEval;
 class QMenu;
 
 // The calculator's window: a borderless pocket computer whose face carries the dot-matrix
-// display and the keys. It owns the evaluator, the display and the macro store, turns key
-// presses into edits, commands and calculation runs, runs macros on a TEquCalc thread, and
-// loads and saves the data folder at its two ends.
-//
-// Lines are calculated through RCalculationRun and the files go through LoadSavedState and
-// SaveSavedState, the same code zt9-calc uses, so both give the same answers, logs and files.
-class TCalcForm : public QWidget, public RCalculationHost, public RDialogHost {
+// display and the keys. It is the shell of the keys' machine (RCalcMachine), which holds what
+// the keys do and the data: the window passes it key clicks and physical keys, draws the
+// display's text that the machine edits, sets the keys' captions and buttons as the machine
+// says, and lends it the platform: the clipboard, the mouse cursor, error boxes and the
+// thread (TEquCalc) that runs a macro. The rest is the window's own: painting, dragging,
+// fading, HIDE, the dialogs, the manual and the end of the session.
+class TCalcForm : public QWidget, public RCalculationHost, public RDialogHost, public RCalcShell {
     Q_OBJECT
 
 public:
@@ -39,7 +37,7 @@ public:
     explicit TCalcForm(const QString& dataFolder, QWidget* owner = nullptr);
     ~TCalcForm() override;
 
-    // --- Keys ---
+    // --- Keys: entries into the machine ---
     void SpeedButton1Click(RCalcKey* key);
     // Physical keys: the key's code, and for a press the text it produced.
     void FormKeyDown(int key);
@@ -58,7 +56,7 @@ public:
     // face installed, other font settings) is seen for that one frame only.
     void OfferBuiltFace(RBuiltFace face);
 
-    // --- Calculation and macros ---
+    // --- Calculation and macros: entries into the machine ---
     void CalculateLine();
     int FindMacroCall(const QString& compactLine);
     void DefineEnter();
@@ -85,16 +83,12 @@ public:
     // The key or window button of that name ("SpeedButton40"), or null.
     RCalcKey* KeyNamed(const QString& name) const;
 
-    std::unique_ptr<REquationEval> Evaluator;
+    // What the keys do, the display's text and the data.
+    RCalcMachine Machine;
+    // Draws Machine.Text().
     RCalcPanel* Display = nullptr;
     QImage BackgroundPicture;
-    double PiValue = ::PiValue;
-    RSavedState State;
-    RCalculationRun Run;
-    bool MacrosModified = false;
-    QString DataFolder;
     bool RestorePositionPending = false;
-    bool ShiftOn = false;
     bool Dragging = false;
     bool IgnoreNextMouseDown = false;
     QPoint DragOrigin;
@@ -104,8 +98,8 @@ public:
     // Hands the manual to the desktop; a failure it reports comes back as a message box.
     RDocumentOpener* ManualOpener = nullptr;
 
-    // The answer shown last.
-    double LastAnswer() const { return Run.LastAnswer; }
+    // The answer of the last successful calculation.
+    double LastAnswer() const { return Machine.LastAnswer(); }
 
     // The dialogs, each created at its first use and kept.
     TForm2* Form2 = nullptr;
@@ -114,14 +108,18 @@ public:
     TForm6* Form6 = nullptr;
 
     // --- What the dialogs reach of the window ---
-    REquationEval& EquationEval() override { return *Evaluator; }
-    RMacroList& MacroStore() override { return State.Macros; }
-    void SetMacrosModified() override { MacrosModified = true; }
-    QString GetFormatString() const override { return State.Config.FormatString; }
-    void SetFormatString(const QString& format) override { State.Config.FormatString = format; }
-    int GetDeleteLogAtStart() const override { return State.Config.DeleteLogAtStart; }
-    void SetDeleteLogAtStart(int deleteLog) override { State.Config.DeleteLogAtStart = deleteLog; }
-    bool IsBusy() const override { return Busy; }
+    REquationEval& EquationEval() override { return *Machine.Evaluator; }
+    RMacroList& MacroStore() override { return Machine.State.Macros; }
+    void SetMacrosModified() override { Machine.MacrosModified = true; }
+    QString GetFormatString() const override { return Machine.State.Config.FormatString; }
+    void SetFormatString(const QString& format) override {
+        Machine.State.Config.FormatString = format;
+    }
+    int GetDeleteLogAtStart() const override { return Machine.State.Config.DeleteLogAtStart; }
+    void SetDeleteLogAtStart(int deleteLog) override {
+        Machine.State.Config.DeleteLogAtStart = deleteLog;
+    }
+    bool IsBusy() const override { return Machine.IsBusy(); }
     void SetIgnoreNextMouseDown() override { IgnoreNextMouseDown = true; }
     int ProgramVersionNumber() const override;
 
@@ -144,21 +142,21 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
     // The platform's boxes, replaceable so that tests see what the user would be shown.
-    virtual void ShowErrorBox(const QString& message);
+    void ShowErrorBox(const QString& message) override;
     virtual void ShowMessageBox(const QString& message);
 
 private:
+    // --- What the machine asks of the window ---
+    void ShiftChanged() override;
+    void ErrorDetailChanged(bool available) override;
+    void BusyChanged(bool busy) override;
+    std::optional<QString> ClipboardText() override;
+    void SetClipboardText(const QString& text) override;
+    void WorkStarted() override;
+    void WorkEnded() override;
+    void StartMacroRun() override;
+
     void BuildKeys();
-    void LoadState();
-    void StartMacro();
-    void ShowAnswer(const QString& answerText);
-    void CopyToClipboard();
-    void PasteFromClipboard();
-    void ToggleDefMode();
-    void ResetStoredData();
-    void SetShift(bool on);
-    void UpdateErrorDetailButton();
-    QString LogPath() const;
 
     // A key or button that the window's own table defines; a name missing from it is a
     // mistake in this file, reported at once rather than as a null key later.
@@ -173,9 +171,7 @@ private:
     std::vector<RCalcKey*> Keys;
     std::vector<RCalcKey*> ShiftKeys;
     bool ShutdownDone = false;
-    // Set just before a macro's thread starts and cleared when its end is handled, both on
-    // the window's thread: while it is set, only OFF acts, by asking the run to break.
-    bool Busy = false;
+    // The thread of the macro that runs, from StartMacroRun until its end is handled.
     TEquCalc* CalcThread = nullptr;
     // A box about a failed save is open: another request to shut down, which the end of the
     // session sends as often as it likes, would stack a second one on top.

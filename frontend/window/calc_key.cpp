@@ -77,7 +77,7 @@ QRectF CapOf(const QRectF& outer, bool pressed) {
 } // namespace
 
 RCalcKey::RCalcKey(const RKeyDef& def, QWidget* owner)
-    : QAbstractButton(owner), KeyCaption(def.Caption), KeyRole(def.Role) {
+    : QAbstractButton(owner), KeyDef(def), KeyCaption(def.Caption), KeyRole(def.Role) {
     setObjectName(QString::fromLatin1(def.Name));
     setGeometry(def.Place);
     setFocusPolicy(Qt::NoFocus);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frontend/window/key_layout.h"
+#include "frontend/core/key_layout.h"
 
 #include <QAbstractButton>
 #include <QPixmap>
@@ -11,13 +11,15 @@
 // window, and it draws itself as a moulded key in a colour that tells its role.
 //
 // The caption is kept apart from QAbstractButton's text, which would read "&" as a shortcut
-// marker: what the key shows is exactly what its click acts on.
+// marker: the key shows its caption exactly as the key table writes it.
 class RCalcKey : public QAbstractButton {
     Q_OBJECT
 
 public:
+    // def stays valid while the key lives: the key table's entries do.
     RCalcKey(const RKeyDef& def, QWidget* owner);
 
+    const RKeyDef& Def() const { return KeyDef; }
     const QString& Caption() const { return KeyCaption; }
     void SetCaption(const QString& caption);
     RKeyRole Role() const { return KeyRole; }
@@ -45,6 +47,7 @@ private:
     // are made while the font database is still being read on another thread.
     QPointF CaptionOrigin(const QRectF& cap);
 
+    const RKeyDef& KeyDef;
     QString KeyCaption;
     // The caption's advance and vertical offset from the cap's centre, and for a backquote or
     // apostrophe its ink about the baseline origin (empty for every other caption, which the

@@ -1,7 +1,7 @@
 #include "frontend/window/instance_guard.h"
 
+#include "frontend/core/data_folder_lock.h"
 #include "frontend/window/activation_socket.h"
-#include "frontend/window/file_lock.h"
 #include "frontend/window/private_folder.h"
 
 #include <QCryptographicHash>
@@ -22,7 +22,7 @@ RInstanceGuard::~RInstanceGuard() {
 }
 
 QString RInstanceGuard::LockPath() const {
-    return QDir(Folder).filePath(QStringLiteral(".") + InstanceName + QStringLiteral(".lock"));
+    return RDataFolderLock(Folder).Path();
 }
 
 QString RInstanceGuard::SocketPath(bool createFolder) const {
@@ -42,13 +42,22 @@ RInstanceGuard::RStart RInstanceGuard::Acquire() {
     Release();
     // The window would create the folder next; the lock needs it first.
     QDir().mkpath(Folder);
-    Lock = std::make_unique<RFileLock>(LockPath());
-    switch (Lock->TryLock()) {
+    Lock = std::make_unique<RDataFolderLock>(Folder);
+    switch (Lock->TryLock(RDataFolderLock::RHolder::Window)) {
     case RFileLock::RResult::Locked:
         break;
-    case RFileLock::RResult::HeldElsewhere:
+    case RFileLock::RResult::HeldElsewhere: {
+        const RDataFolderLock::RHolderNote holder = Lock->Holder();
         Lock.reset();
-        return RequestActivation(SocketPath()) ? RStart::OtherActivated : RStart::OtherUnreachable;
+        if (RequestActivation(SocketPath()))
+            return RStart::OtherActivated;
+        // No window listens for zt9-calc: it is no calculator that runs on, and it lets go.
+        if (holder.Holder == RDataFolderLock::RHolder::Calc) {
+            LastCalcProcess = holder.Process;
+            return RStart::CalcSaving;
+        }
+        return RStart::OtherUnreachable;
+    }
     case RFileLock::RResult::Failed:
         // A folder that cannot hold a lock (read-only, say) cannot take the data files at the
         // end either: the calculator runs, unguarded, as it would have without the lock.

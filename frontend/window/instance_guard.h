@@ -5,21 +5,23 @@
 #include <memory>
 
 class RActivationServer;
-class RFileLock;
+class RDataFolderLock;
 
 // Keeps the calculator to one running instance per user and data folder. The first instance
-// holds a lock file in the data folder, beside the files it protects, whatever the runtime
-// folder of each start; it listens for later starts on a socket in a private folder. A later
-// start finds the lock held, asks the first to show its window, and ends before it touches
-// any file.
+// holds the data folder's lock (RDataFolderLock), beside the files it protects, whatever the
+// runtime folder of each start; it listens for later starts on a socket in a private folder. A
+// later start finds the lock held, asks the first to show its window, and ends before it
+// touches any file. zt9-calc --save holds the same lock while it runs; a start that finds it
+// so learns that no window runs, and may try again once zt9-calc has ended.
 class RInstanceGuard : public QObject {
     Q_OBJECT
 
 public:
     enum class RStart {
-        Sole,            // this is the only instance; it now holds the lock
-        OtherActivated,  // another instance runs and was asked for its window
-        OtherUnreachable // another instance runs, but its window cannot be reached from here
+        Sole,             // this is the only instance; it now holds the lock
+        OtherActivated,   // another instance runs and was asked for its window
+        OtherUnreachable, // another instance runs, but its window cannot be reached from here
+        CalcSaving        // zt9-calc --save holds the data folder (CalcProcess) until it ends
     };
 
     // dataFolder is where the data files are; an empty one stands for the current folder, as
@@ -28,6 +30,9 @@ public:
     ~RInstanceGuard() override;
 
     RStart Acquire();
+
+    // The process id of the zt9-calc that holds the data folder, after Acquire gave CalcSaving.
+    qint64 CalcProcess() const { return LastCalcProcess; }
 
     // Stops listening and gives up the lock.
     void Release();
@@ -43,6 +48,7 @@ signals:
 
 private:
     QString Folder;
-    std::unique_ptr<RFileLock> Lock;
+    std::unique_ptr<RDataFolderLock> Lock;
     RActivationServer* Server = nullptr;
+    qint64 LastCalcProcess = 0;
 };

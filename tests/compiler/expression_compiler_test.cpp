@@ -184,16 +184,6 @@ TEST_F(ExpressionCompilerTest, LiteralThatDoesNotConvertEndsCompilation) {
     }
 }
 
-TEST_F(ExpressionCompilerTest, InsertOperandMovesTheCodeBehind) {
-    Code() = {1, 2, 3};
-    EXPECT_EQ(InsertOperand(*Evaluator, 123, 1), 2);
-    EXPECT_EQ(Hex(Code()), QStringLiteral("01 18 FE 02 03"));
-    EXPECT_EQ(InsertOperand(*Evaluator, 0, 5), 1);
-    EXPECT_EQ(Hex(Code()), QStringLiteral("01 18 FE 02 03 FF"));
-    EXPECT_EQ(InsertOperand(*Evaluator, 10000, 0), 3);
-    EXPECT_EQ(Hex(Code()), QStringLiteral("01 01 FE 01 18 FE 02 03 FF"));
-}
-
 struct ValueRow {
     QString Text;
     double Value;

@@ -102,6 +102,24 @@ TEST_F(StatementCompilerTest, NestedBranchesInsideLoopRunCorrectly) {
     EXPECT_EQ(Value("S"), 3322);
 }
 
+// The off-by-one loop of a user filling an array of 8: the two stores outside it warn and
+// write nothing, whether the machine runs the loop's instructions fused or one by one.
+TEST_F(StatementCompilerTest, LoopPastTheEndOfAnArrayWritesOnlyItsElements) {
+    for (const bool fuse : {true, false}) {
+        SCOPED_TRACE(fuse ? "fused" : "unfused");
+        Reset();
+        AddArray(QStringLiteral("D"), 8);
+        Evaluator->FuseInstructions = fuse;
+        CompileAndRun({"I=0", "%WHILE:I<=9", "  D(I)=I*10+1", "  I=I+1", "%WEND"});
+        EXPECT_EQ(Evaluator->Arrays[0].Data, (std::vector<double>{11, 21, 31, 41, 51, 61, 71, 81}));
+        EXPECT_EQ(Evaluator->WarningCount, 2);
+        EXPECT_EQ(Evaluator->Messages.size(), 2);
+        for (const QString& message : Evaluator->Messages)
+            EXPECT_TRUE(message.endsWith(QStringLiteral("Invalid array index")))
+                << message.toStdString();
+    }
+}
+
 TEST_F(StatementCompilerTest, ElseIfChainsPickOneBranch) {
     const QStringList macro = {
         "%IF:X=1", "Y=10", "%ELSEIF:X=2", "Y=20", "%ELSEIF:X=3", "Y=30", "%ELSE", "Y=40", "%ENDIF",
@@ -384,15 +402,15 @@ TEST_F(StatementCompilerTest, ReadStatementJoinsAndStrips) {
     const QStringList lines = {"A = 1 + &  ", "\t2 # two &", "B=#", "C=1&", "&2", "D&"};
     QString listing;
     QString statement;
-    EXPECT_EQ(ReadStatement(*Evaluator, lines, 0, listing, statement), 2);
+    EXPECT_EQ(ReadStatement(lines, 0, listing, statement), 2);
     EXPECT_EQ(listing, QStringLiteral("A = 1 + &  \n\t2 # two &"));
     EXPECT_EQ(statement, QStringLiteral("A=1+2"));
-    EXPECT_EQ(ReadStatement(*Evaluator, lines, 2, listing, statement), 3);
+    EXPECT_EQ(ReadStatement(lines, 2, listing, statement), 3);
     EXPECT_EQ(statement, QStringLiteral("B="));
-    EXPECT_EQ(ReadStatement(*Evaluator, lines, 3, listing, statement), 5);
+    EXPECT_EQ(ReadStatement(lines, 3, listing, statement), 5);
     EXPECT_EQ(statement, QStringLiteral("C=1&2"));
-    EXPECT_EQ(ReadStatement(*Evaluator, lines, 5, listing, statement), -1);
-    EXPECT_EQ(ReadStatement(*Evaluator, lines, 6, listing, statement), -1);
+    EXPECT_EQ(ReadStatement(lines, 5, listing, statement), -1);
+    EXPECT_EQ(ReadStatement(lines, 6, listing, statement), -1);
 }
 
 TEST_F(StatementCompilerTest, LiteralThatDoesNotConvertLeavesFinishedCode) {

@@ -1,10 +1,10 @@
 #include "dialog_fixture.h"
 #include "dialogs/about_dialog.h"
 #include "frontend/core/document_opener.h"
-#include "frontend/core/manual_path.h"
 #include "support/fake_opener.h"
 
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -37,17 +37,39 @@ TEST_F(AboutDialogTest, ShowsTitleVersionNoticeAndLink) {
     EXPECT_EQ(Form.windowTitle(), "About ZT-9");
     EXPECT_EQ(Form.Label1->text(), "Numerant ZT-9");
     EXPECT_EQ(Form.Label2->text(), "Version 2.0.11.5");
-    EXPECT_FALSE(Form.Label3->text().isEmpty());
-    const QString configured = QStringLiteral(ZT9_ABOUT_LINK);
+    // The licence, whole on its one line.
+    EXPECT_EQ(Form.Label3->text(), "GNU GPL 3 or later. No warranty.");
+    EXPECT_LE(QFontMetrics(Form.Label3->font()).horizontalAdvance(Form.Label3->text()),
+              Form.Label3->width());
+    // The box is made with the build's web site, and without one it has no link.
     const QString target = TForm5::LinkTarget();
-    if (configured.isEmpty())
-        EXPECT_EQ(QUrl(target).toLocalFile(), InstalledManualPath());
-    else
-        EXPECT_EQ(target, configured);
+    EXPECT_EQ(target, QStringLiteral(ZT9_ABOUT_LINK));
+    EXPECT_EQ(Form.LinkLabel1->isHidden(), target.isEmpty());
     EXPECT_EQ(Form.LinkLabel1->toolTip(), target);
-    EXPECT_TRUE(Form.LinkLabel1->text().contains("href=\"" + target + "\""));
-    EXPECT_TRUE(Form.LinkLabel1->text().contains("Visit website ..."));
     EXPECT_FALSE(QFontInfo(Form.Label1->font()).fixedPitch());
+}
+
+// A link shows only where it leads somewhere: "Visit website ..." without a web site used to
+// open the manual instead.
+TEST_F(AboutDialogTest, ShowsALinkOnlyToAWebSite) {
+    const QString site = QStringLiteral("https://example.org/zt9/?a=1&b=2");
+    Form.ShowLink(site);
+    EXPECT_FALSE(Form.LinkLabel1->isHidden());
+    EXPECT_TRUE(Form.LinkLabel1->text().contains("href=\"" + site.toHtmlEscaped() + "\""));
+    EXPECT_TRUE(Form.LinkLabel1->text().contains("Visit website ..."));
+    EXPECT_EQ(Form.LinkLabel1->toolTip(), site);
+    EXPECT_EQ(Form.LinkLabel1->accessibleDescription(), site);
+
+    Form.ShowLink(QString());
+    EXPECT_TRUE(Form.LinkLabel1->isHidden());
+    EXPECT_TRUE(Form.LinkLabel1->text().isEmpty());
+    EXPECT_TRUE(Form.LinkLabel1->toolTip().isEmpty());
+    RunModal(
+        Form, [&] { return Form.Execute(); },
+        [&] {
+            EXPECT_FALSE(Form.LinkLabel1->isVisible());
+            Form.close();
+        });
 }
 
 TEST_F(AboutDialogTest, EveryWayOfClosingMakesTheWindowIgnoreTheNextPress) {

@@ -1,6 +1,8 @@
 #include "dialog_fixture.h"
 #include "dialogs/array_dialog.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -123,6 +125,39 @@ TEST_F(ArrayDialogTest, AddIsEnabledByANameAndAPositiveSize) {
     }
 }
 
+// A size that keeps Add disabled says why, under Add and as the size box's description; an
+// empty size box says nothing until Enter asks for it.
+TEST_F(ArrayDialogTest, ASizeThatCannotBeAddedSaysWhy) {
+    const QString whole = QStringLiteral("The size must be a whole number.");
+    const QString positive = QStringLiteral("The size must be at least 1.");
+    const QString largest = QStringLiteral("The largest size is 1000000.");
+    const std::pair<const char*, QString> cases[] = {
+        {"", QString()},
+        {"5", QString()},
+        {" 7 ", QString()},
+        {"1000000", QString()},
+        {"0", positive},
+        {"-99999999999999999999", positive},
+        {"-3", positive},
+        {"abc", whole},
+        {"2.5", whole},
+        {"1e3", whole},
+        {"5x", whole},
+        {"1000001", largest},
+        {"100000000", largest},
+        {"99999999999", largest},
+        {"123456789012345678901234567890", largest},
+    };
+    Form.FormShow();
+    for (const auto& [size, reason] : cases) {
+        SCOPED_TRACE(size);
+        Type(QStringLiteral("x"), QString::fromUtf8(size));
+        EXPECT_EQ(Form.ReasonLabel->text(), reason);
+        EXPECT_EQ(Form.LabeledEdit2->accessibleDescription(), reason);
+        EXPECT_EQ(Form.SpeedButton1->isEnabled(), reason.isEmpty() && *size != '\0');
+    }
+}
+
 TEST_F(ArrayDialogTest, AddAppendsAnUpperCasedArrayOfZeros) {
     Define(QStringLiteral("B"), {6});
     Form.FormShow();
@@ -226,6 +261,64 @@ TEST_F(ArrayDialogTest, CancelAndTheCloseBoxLeaveTheEvaluatorAlone) {
     // The next showing starts afresh from the evaluator.
     Form.FormShow();
     EXPECT_EQ(ListLines(), (QStringList{"A(3)", "B(2)"}));
+}
+
+// Typing a name and a size and pressing Enter makes the array: Enter adds what is typed, then
+// presses OK. What cannot be added keeps the dialog open, says why and takes the keyboard to
+// the box at fault; Enter with nothing typed is OK as ever.
+TEST_F(ArrayDialogTest, EnterAddsWhatIsTypedBeforeItCloses) {
+    struct Case {
+        const char* Name;
+        const char* Size;
+        bool Closes;
+        const char* Message; // a message box, or the reason under Add
+        std::vector<ArrayState> After;
+    };
+    const Case cases[] = {
+        {"d", "3", true, "", {{"B", {6, 7}}, {"D", {0, 0, 0}}}},
+        {"", "", true, "", {{"B", {6, 7}}}},
+        {"  ", " ", true, "", {{"B", {6, 7}}}},
+        // The array is in the list as typed: Enter after Add, say.
+        {"b", "2", true, "", {{"B", {6, 7}}}},
+        {"b", "3", false, "Already exists", {{"B", {6, 7}}}},
+        {"d", "2.5", false, "The size must be a whole number.", {{"B", {6, 7}}}},
+        {"d", "", false, "Type the number of elements in Size.", {{"B", {6, 7}}}},
+        {"", "4", false, "Type a name in Array name.", {{"B", {6, 7}}}},
+        {"1A", "4", false, "Invalid array name", {{"B", {6, 7}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Name) + " / " + c.Size);
+        Host.Evaluator.ClearArrays();
+        Define(QStringLiteral("B"), {6, 7});
+        RMessageBoxAnswerer answerer;
+        bool stayed = false;
+        QWidget* focused = nullptr;
+        const int result = RunModal(
+            Form, [&] { return Form.Execute(); },
+            [&] {
+                Type(QString::fromUtf8(c.Name), QString::fromUtf8(c.Size));
+                Form.LabeledEdit2->setFocus();
+                QTest::keyClick(Form.LabeledEdit2, Qt::Key_Return);
+                stayed = Form.isVisible();
+                focused = QApplication::focusWidget();
+                if (stayed)
+                    Form.reject();
+            });
+        EXPECT_EQ(result, c.Closes ? QDialog::Accepted : QDialog::Rejected);
+        EXPECT_EQ(stayed, !c.Closes);
+        const QString message = QString::fromUtf8(c.Message);
+        if (message.startsWith(QStringLiteral("Type"))) {
+            EXPECT_EQ(Form.ReasonLabel->text(), message);
+            EXPECT_TRUE(answerer.Texts.isEmpty());
+            EXPECT_EQ(focused, *c.Name == '\0' ? Form.LabeledEdit1 : Form.LabeledEdit2);
+        } else if (message.startsWith(QStringLiteral("The size"))) {
+            EXPECT_EQ(Form.ReasonLabel->text(), message);
+            EXPECT_EQ(focused, Form.LabeledEdit2);
+        } else {
+            EXPECT_EQ(answerer.Texts.join(u'|'), message);
+        }
+        EXPECT_EQ(EvaluatorArrays(), c.After);
+    }
 }
 
 TEST_F(ArrayDialogTest, DoesNotOpenWhileAMacroRuns) {

@@ -97,12 +97,21 @@ TEST_F(DialogKeyboardTest, TabReachesEveryControlInTheOrderOfTheLayout) {
              return &error;
          },
          {"Messages"}},
-        {"About",
+        {"About, with a web site",
          [&] {
+             about.ShowLink("https://example.org/zt9/");
              about.FormShow();
              return &about;
          },
          {"Visit website ..."}},
+        {"About, without one",
+         [&] {
+             about.ShowLink(QString());
+             about.FormShow();
+             return &about;
+         },
+         // Nothing to press: Escape and Enter reach the box itself.
+         {"<no focus>"}},
     };
     for (const TabCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -228,13 +237,15 @@ TEST_F(DialogKeyboardTest, ScreenReadersReadTheTextsAndTheListLines) {
 
     // The About box's link: its words, and where it leads.
     TForm5 about(Host, nullptr);
+    about.ShowLink("https://example.org/zt9/");
     QAccessibleInterface* link = QAccessible::queryAccessibleInterface(about.LinkLabel1);
     EXPECT_EQ(link->text(QAccessible::Name), "Visit website ...");
-    EXPECT_EQ(link->text(QAccessible::Description), TForm5::LinkTarget());
+    EXPECT_EQ(link->text(QAccessible::Description), "https://example.org/zt9/");
 }
 
 TEST_F(DialogKeyboardTest, TheAboutBoxsLinkOpensWithEnter) {
     TForm5 about(Host, nullptr);
+    about.ShowLink("https://example.org/zt9/");
     about.FormShow();
     about.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&about));
@@ -244,7 +255,7 @@ TEST_F(DialogKeyboardTest, TheAboutBoxsLinkOpensWithEnter) {
     Press(Qt::Key_Tab);
     Press(Qt::Key_Return);
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened.first().first().toString(), TForm5::LinkTarget());
+    EXPECT_EQ(opened.first().first().toString(), "https://example.org/zt9/");
     about.reject();
 }
 

@@ -57,16 +57,17 @@ QString Blanks(int n) {
     return QString(n, u' ');
 }
 
-void ShowAnswer(RCalcPanel& panel, const QString& answer) {
-    panel.ShowResult(answer);
-    panel.EditMode = 0;
-    panel.Redraw();
+void ShowAnswer(RDisplayText& text, const QString& answer) {
+    text.ShowResult(answer);
+    text.EditMode = 0;
+    text.Redraw();
 }
 
 // The panel in a shown window at a known place, as the calculator has it.
 class AccessibleDisplay : public ::testing::Test {
 protected:
     void SetUp() override {
+        Shown.SetView(Panel);
         Window.setFixedSize(560, 250);
         Window.move(100, 50);
         Panel->move(8, 8);
@@ -78,8 +79,9 @@ protected:
     QAccessibleTextInterface* Text() const { return Interface()->textInterface(); }
     QString AllText() const { return Text()->text(0, Text()->characterCount()); }
 
+    RDisplayText Shown{24, 3};
     QWidget Window;
-    RCalcPanel* Panel = new RCalcPanel(&Window, 400, 100, 24, 3);
+    RCalcPanel* Panel = new RCalcPanel(&Window, 400, 100, Shown);
 };
 
 } // namespace
@@ -95,7 +97,7 @@ TEST_F(AccessibleDisplay, ReadsTheRowsTheCaretAndTheStrip) {
     EXPECT_EQ(AllText(), "\n\n");
     EXPECT_EQ(Text()->cursorPosition(), 0);
 
-    Panel->InsertText("1+2*3");
+    Shown.InsertText("1+2*3");
     EXPECT_EQ(AllText(), "1+2*3\n\n");
     EXPECT_EQ(Text()->characterCount(), 7);
     EXPECT_EQ(Text()->cursorPosition(), 5);
@@ -104,7 +106,7 @@ TEST_F(AccessibleDisplay, ReadsTheRowsTheCaretAndTheStrip) {
     EXPECT_EQ(Text()->text(5, 99), "\n\n");
     EXPECT_EQ(Text()->text(-3, 1), "1");
 
-    ShowAnswer(*Panel, "7");
+    ShowAnswer(Shown, "7");
     EXPECT_EQ(AllText(), "1+2*3\n\n" + Blanks(23) + "7");
     EXPECT_EQ(Text()->cursorPosition(), Text()->characterCount()) << "the answer is read last";
     int start = -1;
@@ -122,23 +124,23 @@ TEST_F(AccessibleDisplay, ReadsTheRowsTheCaretAndTheStrip) {
     EXPECT_EQ(Text()->selectionCount(), 0);
 
     EXPECT_EQ(display->text(QAccessible::Description), "");
-    Panel->ClearText();
-    Panel->ToggleDefIndicator();
-    Panel->StatusText = "$AREA";
-    Panel->DrawStatusText();
-    Panel->InsertText(QString(30, u'A'));
+    Shown.ClearText();
+    Shown.ToggleDefIndicator();
+    Shown.StatusText = "$AREA";
+    Shown.DrawStatusText();
+    Shown.InsertText(QString(30, u'A'));
     EXPECT_EQ(display->text(QAccessible::Description), "more text left, DEF mode, $AREA");
     // Back to column 4: the window follows the cursor to column 4 and the line goes on past it.
     for (int n = 0; n < 26; ++n)
-        Panel->CursorLeft();
+        Shown.CursorLeft();
     EXPECT_EQ(display->text(QAccessible::Description),
               "more text left, more text right, DEF mode, $AREA");
 }
 
 TEST_F(AccessibleDisplay, CharactersSitInTheirCellsOnTheScreen) {
-    Panel->InsertText("AB");
-    Panel->SplitLine();
-    Panel->InsertChar(u'C');
+    Shown.InsertText("AB");
+    Shown.SplitLine();
+    Shown.InsertChar(u'C');
     ASSERT_EQ(AllText(), "AB\nC\n");
 
     const QPoint origin = Window.mapToGlobal(QPoint(8, 8));
@@ -168,81 +170,81 @@ TEST_F(AccessibleDisplay, CharactersSitInTheirCellsOnTheScreen) {
 TEST_F(AccessibleDisplay, NewsTellsWhatChangedOnTheDisplay) {
     struct EventCase {
         const char* Name;
-        std::function<void(RCalcPanel&)> Setup;
-        std::function<void(RCalcPanel&)> Change;
+        std::function<void(RDisplayText&)> Setup;
+        std::function<void(RDisplayText&)> Change;
         QStringList Expected;
     };
     const std::vector<EventCase> cases = {
         {"typing",
-         [](RCalcPanel&) {},
-         [](RCalcPanel& p) { p.InsertChar(u'1'); },
+         [](RDisplayText&) {},
+         [](RDisplayText& p) { p.InsertChar(u'1'); },
          {"insert 0 '1'", "caret 1"}},
         {"typing in the middle",
-         [](RCalcPanel& p) {
+         [](RDisplayText& p) {
              p.InsertText("13");
              p.CursorLeft();
          },
-         [](RCalcPanel& p) { p.InsertChar(u'2'); },
+         [](RDisplayText& p) { p.InsertChar(u'2'); },
          {"insert 1 '2'", "caret 2"}},
         {"backspace",
-         [](RCalcPanel& p) { p.InsertText("12"); },
-         [](RCalcPanel& p) { p.Backspace(); },
+         [](RDisplayText& p) { p.InsertText("12"); },
+         [](RDisplayText& p) { p.Backspace(); },
          {"remove 1 '2'", "caret 1"}},
         {"a cursor move",
-         [](RCalcPanel& p) { p.InsertText("12"); },
-         [](RCalcPanel& p) { p.CursorLeft(); },
+         [](RDisplayText& p) { p.InsertText("12"); },
+         [](RDisplayText& p) { p.CursorLeft(); },
          {"caret 1"}},
         {"an answer",
-         [](RCalcPanel& p) { p.InsertText("1+2*3"); },
-         [](RCalcPanel& p) { ShowAnswer(p, "7"); },
+         [](RDisplayText& p) { p.InsertText("1+2*3"); },
+         [](RDisplayText& p) { ShowAnswer(p, "7"); },
          {"insert 7 '" + Blanks(23) + "7'", "caret 31", "answer '7'"}},
         {"an error in place of an answer",
-         [](RCalcPanel& p) {
+         [](RDisplayText& p) {
              p.InsertText("1/0");
              ShowAnswer(p, "1");
          },
-         [](RCalcPanel& p) { ShowAnswer(p, "ERROR F"); },
+         [](RDisplayText& p) { ShowAnswer(p, "ERROR F"); },
          {"replace 22 '      1'>'ERROR F'", "answer 'ERROR F'"}},
         {"the left arrow after an answer",
-         [](RCalcPanel& p) {
+         [](RDisplayText& p) {
              p.InsertText("12");
              ShowAnswer(p, "12");
          },
-         [](RCalcPanel& p) { p.CursorLeft(); },
+         [](RDisplayText& p) { p.CursorLeft(); },
          {"remove 4 '" + Blanks(22) + "12'", "caret 2"}},
         {"a redraw that changes nothing",
-         [](RCalcPanel& p) { p.InsertText("12"); },
-         [](RCalcPanel& p) { p.Redraw(); },
+         [](RDisplayText& p) { p.InsertText("12"); },
+         [](RDisplayText& p) { p.Redraw(); },
          {}},
         {"DEF on",
-         [](RCalcPanel&) {},
-         [](RCalcPanel& p) { p.ToggleDefIndicator(); },
+         [](RDisplayText&) {},
+         [](RDisplayText& p) { p.ToggleDefIndicator(); },
          {"description"}},
         {"the status text",
-         [](RCalcPanel& p) { p.ToggleDefIndicator(); },
-         [](RCalcPanel& p) {
+         [](RDisplayText& p) { p.ToggleDefIndicator(); },
+         [](RDisplayText& p) {
              p.StatusText = "$A";
              p.DrawStatusText();
          },
          {"description"}},
         {"scrolling to the right",
-         [](RCalcPanel& p) { p.InsertText(QString(23, u'A')); },
-         [](RCalcPanel& p) { p.InsertChar(u'B'); },
+         [](RDisplayText& p) { p.InsertText(QString(23, u'A')); },
+         [](RDisplayText& p) { p.InsertChar(u'B'); },
          {"replace 22 'A'>'B'", "description"}},
     };
     for (const EventCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        Panel->ClearText();
-        Panel->EditMode = 1;
-        Panel->StatusText.clear();
-        Panel->DrawStatusText();
-        if (Panel->DefMode != 0)
-            Panel->ToggleDefIndicator();
-        Panel->Redraw();
-        c.Setup(*Panel);
+        Shown.ClearText();
+        Shown.EditMode = 1;
+        Shown.StatusText.clear();
+        Shown.DrawStatusText();
+        if (Shown.DefMode != 0)
+            Shown.ToggleDefIndicator();
+        Shown.Redraw();
+        c.Setup(Shown);
         RDisplayAnnouncer listener;
         listener.Update(*Panel);
-        c.Change(*Panel);
+        c.Change(Shown);
         EXPECT_EQ(Described(listener.Update(*Panel)), c.Expected);
     }
 }

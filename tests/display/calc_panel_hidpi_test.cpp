@@ -23,16 +23,18 @@ int Distance(QRgb a, const QColor& b) {
 // dot is about four device pixels across and its middle is solid dot colour; the geometry is
 // the same in logical pixels.
 TEST(CalcPanelHighDpi, ImageHasDeviceResolutionAndLogicalGeometry) {
-    RCalcPanel panel(nullptr, 400, 100, 24, 3);
+    RDisplayText text(24, 3);
+    RCalcPanel panel(nullptr, 400, 100, text);
+    text.SetView(&panel);
     ASSERT_DOUBLE_EQ(panel.devicePixelRatioF(), 2.0);
     const QImage& image = panel.OffscreenImage();
     EXPECT_EQ(image.size(), QSize(800, 200));
     EXPECT_DOUBLE_EQ(image.devicePixelRatio(), 2.0);
     EXPECT_EQ(panel.size(), QSize(400, 100));
 
-    panel.InsertText("8");
-    panel.EditMode = 0; // the cursor bar would cover the glyph's seventh column
-    panel.Redraw();
+    text.InsertText("8");
+    text.EditMode = 0; // the cursor bar would cover the glyph's seventh column
+    text.Redraw();
     const double gx = 400.0 / 24 * 0.125;
     const double gy = 89.0 / 3 * 0.1;
     const RGlyph& eight = DotFont['8' - 0x20];
@@ -53,7 +55,7 @@ TEST(CalcPanelHighDpi, ImageHasDeviceResolutionAndLogicalGeometry) {
     }
 
     // The strip text has the same logical size as on a plain screen.
-    panel.ToggleDefIndicator();
+    text.ToggleDefIndicator();
     int top = 100;
     int bottom = -1;
     for (int y = 0; y < 24; ++y) {
@@ -67,10 +69,10 @@ TEST(CalcPanelHighDpi, ImageHasDeviceResolutionAndLogicalGeometry) {
     EXPECT_GE(bottom - top + 1, 12);
     EXPECT_LE(bottom - top + 1, 22);
 
-    panel.StatusText = "$ROOT";
-    panel.DrawStatusText();
-    panel.ClearText();
-    panel.InsertText("SQR(2)*PAI_");
+    text.StatusText = "$ROOT";
+    text.DrawStatusText();
+    text.ClearText();
+    text.InsertText("SQR(2)*PAI_");
     const QString folder = QStringLiteral(ZT9_DISPLAY_ARTEFACTS);
     QDir().mkpath(folder);
     EXPECT_TRUE(image.save(folder + "/high_dpi.png"));

@@ -113,15 +113,18 @@ void SaveArtefact(const RCalcPanel& panel, const char* name) {
     EXPECT_TRUE(panel.OffscreenImage().save(folder + "/" + name + ".png")) << name;
 }
 
-void SetText(RCalcPanel& panel, const QStringList& lines) {
-    panel.Lines = lines;
-    panel.ResetCursor();
-    panel.Redraw();
+void SetText(RDisplayText& text, const QStringList& lines) {
+    text.Lines = lines;
+    text.ResetCursor();
+    text.Redraw();
 }
 
+// A panel drawing a text of its own, as the window's draws the machine's.
 class CalcPanel : public ::testing::Test {
 protected:
-    RCalcPanel Panel{nullptr, 400, 100, 24, 3};
+    CalcPanel() { Text.SetView(&Panel); }
+    RDisplayText Text{24, 3};
+    RCalcPanel Panel{nullptr, 400, 100, Text};
     const QImage& Image() const { return Panel.OffscreenImage(); }
 };
 
@@ -156,38 +159,11 @@ TEST(DotFontTable, HoldsTheGlyphsOfThePrintableCharacters) {
     }
 }
 
-TEST(DotFontTable, GlyphIndexAndDisplayText) {
-    const struct {
-        char16_t Ch;
-        int Index;
-    } indexes[] = {{u' ', 0},  {u'~', 94}, {u'A', 33},   {u'\t', -1}, {0x7F, -1},
-                   {0x1F, -1}, {0xE9, -1}, {0x20AC, -1}, {0xD83D, -1}};
-    for (const auto& c : indexes) {
-        EXPECT_EQ(RCalcPanel::GlyphIndex(QChar(c.Ch)), c.Index) << "U+" << std::hex << int(c.Ch);
-    }
-
-    const struct {
-        QString In;
-        QString Out;
-    } texts[] = {
-        {"x=1", "X=1"},
-        {"\t", "*"},
-        {"a\r\nb", "A**B"},
-        {QString::fromUtf8("caf\u00e9 \u20ac5"), "CAF* *5"},
-        {QString::fromUtf8("\U0001F600"), "**"},
-        {"sin(pai)/2 {~}", "SIN(PAI)/2 {~}"},
-        {"", ""},
-    };
-    for (const auto& t : texts) {
-        EXPECT_EQ(RCalcPanel::ToDisplayText(t.In), t.Out) << t.In.toStdString();
-    }
-}
-
 TEST_F(CalcPanel, FreshPanelIsBlankWithTheCursorInTheFirstCell) {
     ASSERT_EQ(Image().size(), QSize(400, 100));
     EXPECT_EQ(Panel.size(), QSize(400, 100));
-    EXPECT_EQ(Panel.DefMode, 0);
-    EXPECT_TRUE(Panel.StatusText.isEmpty());
+    EXPECT_EQ(Text.DefMode, 0);
+    EXPECT_TRUE(Text.StatusText.isEmpty());
     for (int i = 0; i < 7; ++i) {
         const QRgb pixel = PixelAt(Image(), 0.5, CellTop(0) + Gy * (i + 0.5) + Diameter / 2);
         EXPECT_LT(Distance(pixel, Cursor), 60) << "cursor dot " << i << " " << Rgb(pixel);
@@ -209,9 +185,9 @@ TEST_F(CalcPanel, GlyphDotsSitOnTheirCentresWithBackgroundBetween) {
     const QString row0 = QString("8_") + QString(21, u' ') + "W";
     const QString row1 = QString("h") + QString(22, u' ') + "_";
     const QString row2 = QString(QChar(0xE9)) + "1|";
-    SetText(Panel, {row0, row1, row2});
-    Panel.EditMode = 0;
-    Panel.Redraw();
+    SetText(Text, {row0, row1, row2});
+    Text.EditMode = 0;
+    Text.Redraw();
 
     ExpectGlyphInCell(Image(), 0, DotFont['8' - 0x20], "8");
     ExpectGlyphInCell(Image(), 1, DotFont['_' - 0x20], "_");
@@ -231,7 +207,7 @@ TEST_F(CalcPanel, GlyphDotsSitOnTheirCentresWithBackgroundBetween) {
 }
 
 TEST_F(CalcPanel, CursorBarIsGreenWhileEditingAndVisible) {
-    Panel.InsertText("12");
+    Text.InsertText("12");
     const double x = CellLeft(2);
     for (int i = 0; i < 7; ++i) {
         const QRgb pixel = PixelAt(Image(), x, CellTop(2) + Gy * (i + 0.5) + Diameter / 2);
@@ -241,21 +217,21 @@ TEST_F(CalcPanel, CursorBarIsGreenWhileEditingAndVisible) {
     SaveArtefact(Panel, "typing");
 
     // No cursor in the answer state, even though its position is visible.
-    Panel.ShowResult("3");
-    Panel.EditMode = 0;
-    Panel.Redraw();
+    Text.ShowResult("3");
+    Text.EditMode = 0;
+    Text.Redraw();
     EXPECT_EQ(CountPixels(Image(), Image().rect(), Cursor, 150), 0);
     ExpectGlyphInCell(Image(), 71, DotFont['3' - 0x20], "answer");
     SaveArtefact(Panel, "answer");
 
     // Nor when the cursor is left of the window.
-    Panel.ClearText();
-    Panel.InsertText("ABC");
-    Panel.SplitLine();
-    Panel.InsertText(QString(30, u'7'));
-    Panel.CursorUp();
-    Panel.Redraw();
-    EXPECT_EQ(Panel.CellIndexOf(Panel.CursorLine, Panel.CursorColumn), -1);
+    Text.ClearText();
+    Text.InsertText("ABC");
+    Text.SplitLine();
+    Text.InsertText(QString(30, u'7'));
+    Text.CursorUp();
+    Text.Redraw();
+    EXPECT_EQ(Text.CellIndexOf(Text.CursorLine, Text.CursorColumn), -1);
     EXPECT_EQ(CountPixels(Image(), Image().rect(), Cursor, 150), 0);
 }
 
@@ -276,10 +252,10 @@ TEST_F(CalcPanel, ScrollArrowsShowHiddenText) {
         {"scrolled into the middle", {QString(30, u'8')}, 5, true, true},
     };
     for (const ArrowCase& c : cases) {
-        SetText(Panel, c.Lines);
-        Panel.LeftColumn = c.LeftColumn;
-        Panel.RenderLines();
-        Panel.Redraw();
+        SetText(Text, c.Lines);
+        Text.LeftColumn = c.LeftColumn;
+        Text.RenderLines();
+        Text.Redraw();
         EXPECT_EQ(IsDot(Image().pixel(9, 5)), c.Left) << c.Name;
         EXPECT_EQ(IsDot(Image().pixel(4, 5)), c.Left) << c.Name;
         EXPECT_EQ(IsDot(Image().pixel(25, 5)), c.Right) << c.Name;
@@ -297,34 +273,34 @@ TEST_F(CalcPanel, ScrollArrowsShowHiddenText) {
 
 TEST_F(CalcPanel, DefIndicatorTogglesAndSurvivesRedraw) {
     const QImage before = Image().copy();
-    EXPECT_EQ(Panel.ToggleDefIndicator(), 1);
-    EXPECT_EQ(Panel.DefMode, 1);
+    EXPECT_EQ(Text.ToggleDefIndicator(), 1);
+    EXPECT_EQ(Text.DefMode, 1);
     const int ink = CountPixels(Image(), DefArea, Dot, 90);
     EXPECT_GT(ink, 10);
     EXPECT_TRUE(AllBackground(Image(), QRect(0, 0, 45, 11)));
 
-    Panel.InsertText("$ABC");
+    Text.InsertText("$ABC");
     EXPECT_EQ(CountPixels(Image(), DefArea, Dot, 90), ink) << "Redraw keeps DEF";
-    Panel.ClearText();
-    Panel.Redraw();
+    Text.ClearText();
+    Text.Redraw();
 
-    EXPECT_EQ(Panel.ToggleDefIndicator(), 0);
+    EXPECT_EQ(Text.ToggleDefIndicator(), 0);
     EXPECT_EQ(Image(), before);
 }
 
 TEST_F(CalcPanel, StatusTextIsDrawnAndErased) {
-    Panel.ToggleDefIndicator();
-    Panel.StatusText = "$PRIME";
-    EXPECT_EQ(Panel.DrawStatusText(), 1);
+    Text.ToggleDefIndicator();
+    Text.StatusText = "$PRIME";
+    EXPECT_EQ(Text.DrawStatusText(), 1);
     EXPECT_GT(CountPixels(Image(), StatusArea, Dot, 90), 20);
     // The text starts at its origin and keeps within the strip.
     EXPECT_TRUE(AllBackground(Image(), QRect(66, 0, 9, 11)));
     EXPECT_TRUE(AllBackground(Image(), QRect(200, 0, 200, 11)));
-    Panel.InsertText("A=A+1");
+    Text.InsertText("A=A+1");
     SaveArtefact(Panel, "def_status");
 
-    Panel.StatusText.clear();
-    EXPECT_EQ(Panel.DrawStatusText(), 0);
+    Text.StatusText.clear();
+    EXPECT_EQ(Text.DrawStatusText(), 0);
     EXPECT_TRUE(AllBackground(Image(), StatusArea));
     EXPECT_GT(CountPixels(Image(), DefArea, Dot, 90), 10);
 }
@@ -343,11 +319,11 @@ QRect StatusInk(const QImage& image) {
 }
 
 TEST_F(CalcPanel, StripTextIsAMonospaceFaceAboutEightPointsHigh) {
-    Panel.StatusText = "MMMMMMMMMM";
-    Panel.DrawStatusText();
+    Text.StatusText = "MMMMMMMMMM";
+    Text.DrawStatusText();
     const int wide = CountPixels(Image(), StatusArea, Dot, 90);
-    Panel.StatusText = "$HIJ";
-    Panel.DrawStatusText();
+    Text.StatusText = "$HIJ";
+    Text.DrawStatusText();
     const QRect inked = StatusInk(Image());
     EXPECT_GT(wide, 0);
     // Capitals about 7 pixels high, 4 cells of about 6: the size of Consolas at 8 points.
@@ -358,12 +334,12 @@ TEST_F(CalcPanel, StripTextIsAMonospaceFaceAboutEightPointsHigh) {
 }
 
 TEST_F(CalcPanel, StripTextKeepsItsUnderscoresThroughRedraws) {
-    Panel.ToggleDefIndicator();
-    Panel.StatusText = "$A_B";
-    Panel.DrawStatusText();
+    Text.ToggleDefIndicator();
+    Text.StatusText = "$A_B";
+    Text.DrawStatusText();
     const QRect underscore(StatusInk(Image()).left() + 12, 0, 7, 11);
-    Panel.InsertText("A_B=1");
-    Panel.Redraw();
+    Text.InsertText("A_B=1");
+    Text.Redraw();
     const QRect inked = StatusInk(Image());
     EXPECT_LE(inked.bottom(), 10) << "the first row of cells paints over what lies lower";
     EXPECT_GE(inked.top(), 0);
@@ -380,8 +356,8 @@ TEST_F(CalcPanel, StripTextKeepsItsUnderscoresThroughRedraws) {
 }
 
 TEST_F(CalcPanel, PaintCopiesTheOffscreenImage) {
-    Panel.InsertText("SQR(2)");
-    Panel.ToggleDefIndicator();
+    Text.InsertText("SQR(2)");
+    Text.ToggleDefIndicator();
     const QImage shown = Panel.grab().toImage().convertToFormat(Image().format());
     EXPECT_EQ(shown, Image());
 }
@@ -397,9 +373,9 @@ TEST_F(CalcPanel, AllGlyphsDrawInsideTheirCells) {
             }
             lines << line;
         }
-        SetText(Panel, lines);
-        Panel.EditMode = 0;
-        Panel.Redraw();
+        SetText(Text, lines);
+        Text.EditMode = 0;
+        Text.Redraw();
         for (int cell = 0; cell < 72 && first + cell < 0x7F; ++cell) {
             const std::string what(1, static_cast<char>(first + cell));
             ExpectGlyphInCell(Image(), cell, DotFont[static_cast<size_t>(first + cell - 0x20)],

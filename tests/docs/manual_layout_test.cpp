@@ -1,10 +1,12 @@
 // The manual as laid out on its pages, before it is painted: every line stays inside its box,
-// the contents give the pages the headings land on, and no heading or lead-in line ("The
-// messages are:") ends a page.
+// examples carry their captions, the contents give the pages the headings land on, no heading
+// or lead-in line ("The messages are:") ends a page, and no line of a paragraph stands alone
+// on one.
 
 #include "tools/manual_contents.h"
 #include "tools/manual_printer.h"
 #include "tools/manual_source.h"
+#include "tools/manual_style.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
@@ -104,8 +106,8 @@ bool IsLeadIn(const QTextBlock& block) {
     return block.blockFormat().headingLevel() == 0 && block.text().trimmed().endsWith(u':');
 }
 
-// Headings and lead-ins of the main text that end their page, and boxes and tables short
-// enough for a page that a page end cuts.
+// Headings and lead-ins of the main text that end their page, boxes and tables short enough
+// for a page that a page end cuts, and lines of a paragraph that a page end leaves alone.
 QStringList Strandings(QTextDocument& document) {
     QStringList strandings;
     QTextFrame* root = document.rootFrame();
@@ -124,6 +126,19 @@ QStringList Strandings(QTextDocument& document) {
             continue;
         }
         const QTextBlock block = it.currentBlock();
+        // A line of a paragraph alone on its page, where the layout drew it: its middle.
+        const int lines = block.layout()->lineCount();
+        const auto pageOfLine = [&](int line) {
+            return static_cast<int>(LineRect(document, block, line).center().y() /
+                                    document.pageSize().height());
+        };
+        int onFirstPage = 0;
+        while (onFirstPage < lines && pageOfLine(onFirstPage) == pageOfLine(0))
+            ++onFirstPage;
+        if (onFirstPage < lines && (onFirstPage == 1 || lines - onFirstPage == 1))
+            strandings << QStringLiteral("a line of \"%1\" is alone on page %2")
+                              .arg(Quote(block))
+                              .arg(pageOfLine(onFirstPage == 1 ? 0 : lines - 1) + 1);
         if (block.blockFormat().headingLevel() == 0 && !IsLeadIn(block))
             continue;
         QTextBlock next = block.next();
@@ -161,6 +176,36 @@ TEST(ManualLayout, EveryLineFitsItsBoxAndEveryBoxItsPage) {
         QTextCursor(block).setBlockFormat(format);
     }
     EXPECT_FALSE(Misfits(fixture.Document).isEmpty());
+}
+
+// A fence label that names the answer format or a file becomes the first line of the box,
+// as its caption; other labels print nothing.
+TEST(ManualLayout, ExampleLabelsBecomeTheCaptionsOfTheirBoxes) {
+    RMarkdownFile file(QStringLiteral(
+        "# Title\n\n# Chapter\n\n```zt9 --format=%.3f\n> 1/3\n0.333\n```\n\n"
+        "```zt9-file SNAPSHOT.DAT\n<VERSION>\n```\n\n```zt9 --messages\n> 1/0\n```\n\n"
+        "```zt9-macro\n$AREA\n```\n\n```zt9\n> 2\n2\n```\n"));
+    RLaidOutManual fixture(file.Path());
+    QTextDocument& document = fixture.Document;
+    QStringList firstLines;
+    for (QTextFrame* frame : document.rootFrame()->childFrames()) {
+        const QTextBlock first = document.findBlock(frame->firstPosition());
+        QString line = first.text();
+        if (RManualStyle::IsCaption(first)) {
+            line = QStringLiteral("caption: ") + line;
+            EXPECT_FALSE(RManualStyle::IsCodeLine(first));
+            EXPECT_GE(first.begin().fragment().charFormat().fontWeight(), QFont::Bold)
+                << line.toStdString();
+            // The caption's lines follow it in the same box.
+            EXPECT_EQ(document.frameAt(first.next().position()), frame);
+        } else {
+            // A box's first line is a code line like the rest, hanging when it wraps.
+            EXPECT_TRUE(RManualStyle::IsCodeLine(first)) << line.toStdString();
+        }
+        firstLines.append(line);
+    }
+    EXPECT_EQ(firstLines, (QStringList{"caption: Format %.3f", "caption: SNAPSHOT.DAT", "> 1/0",
+                                       "$AREA", "> 2"}));
 }
 
 TEST(ManualLayout, ContentsGiveThePageEachHeadingLandsOn) {
@@ -213,6 +258,20 @@ TEST(ManualLayout, NoHeadingOrLeadInEndsAPageAndNoShortBoxIsCut) {
         for (int line = 0; line < filler; ++line)
             markdown += QStringLiteral("Filler paragraph %1.\n\n").arg(line);
         RMarkdownFile file(markdown + sections);
+        RLaidOutManual fixture(file.Path());
+        EXPECT_EQ(Strandings(fixture.Document), QStringList()) << filler << " filler lines";
+    }
+
+    // A paragraph of several lines pushed down a line at a time across a page end: none of
+    // its lines stays behind alone or goes on alone.
+    const QString paragraph =
+        QStringLiteral("A paragraph of several lines, long enough to wrap on the page. ")
+            .repeated(7);
+    for (int filler = 30; filler <= 40; ++filler) {
+        QString markdown = QStringLiteral("# Title\n\nIntroduction.\n\n# Chapter\n\n");
+        for (int line = 0; line < filler; ++line)
+            markdown += QStringLiteral("Filler paragraph %1.\n\n").arg(line);
+        RMarkdownFile file(markdown + paragraph + QStringLiteral("\n\nAfter.\n"));
         RLaidOutManual fixture(file.Path());
         EXPECT_EQ(Strandings(fixture.Document), QStringList()) << filler << " filler lines";
     }

@@ -54,6 +54,12 @@ TEST(ManualPdf, HoldsTheManualsTextCodeAndTables) {
     };
     for (const char* line : expected)
         EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line;
+    // Each example's label as its box's caption: the format that made the answers, the file
+    // whose lines follow.
+    for (const char* caption : {"Format %.3f\n *> 1/3\n *0.333\n", "Format %.1f%%\n *> 22/7\n",
+                                "\n *SNAPSHOT.DAT\n *<VERSION>\n",
+                                "\n *MACRO.DAT\n *\\\\\\$CIRCLE\n", "\n *CONFIG.DAT\n *X,100\n"})
+        EXPECT_TRUE(text.contains(QRegularExpression(QString::fromUtf8(caption)))) << caption;
     // No fence info string of the Markdown reaches the page.
     EXPECT_FALSE(text.contains(QStringLiteral("zt9-macro")));
     EXPECT_FALSE(text.contains(QStringLiteral("fence-")));

@@ -130,10 +130,19 @@ start_xvfb() {
 
 # --- The calculator ---
 
+# Nothing of the caller's home, session or /tmp: Qt falls back to a runtime folder under TMPDIR
+# when it is given none it can use, and the helpers keep their temporary files there.
 export HOME=$scratch/home
 export XDG_RUNTIME_DIR=$scratch/runtime
+export TMPDIR=$scratch/tmp
+mkdir -m 700 "$TMPDIR"
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME XAUTHORITY WAYLAND_DISPLAY \
-    SESSION_MANAGER QT_QPA_PLATFORM
+    SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
+for name in $(compgen -e); do
+    if [[ $name == QT_* ]]; then
+        unset "$name"
+    fi
+done
 
 # Under AddressSanitizer: libxkbcommon-x11 calls strndup on a keymap name that has a length but
 # no terminating zero, which is valid C; strict string checks report it all the same, at every

@@ -6,13 +6,19 @@
 # second start that can reach the first brings it to the front and ends; one that cannot says
 # so in a box and ends when the box is closed.
 #
-# usage: instance_e2e.sh PATH_TO_ZT9
+# Then zt9-calc --save, which holds the data folder's lock while it runs: a start waits for it
+# (in a box after a moment, whose Cancel ends the start) and starts once it has ended, with what
+# it saved; and while the window runs, zt9-calc --save is refused before it calculates, and
+# zt9-calc without --save still reads.
+#
+# usage: instance_e2e.sh PATH_TO_ZT9 PATH_TO_ZT9_CALC
 #
 # "Owned by another user" needs root (the folder is given to nobody); without root that row is
 # skipped.
 set -euo pipefail
 
-zt9=${1:?usage: instance_e2e.sh PATH_TO_ZT9}
+zt9=${1:?usage: instance_e2e.sh PATH_TO_ZT9 PATH_TO_ZT9_CALC}
+zt9_calc=${2:?usage: instance_e2e.sh PATH_TO_ZT9 PATH_TO_ZT9_CALC}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 e2e_name=instance_e2e
 # shellcheck source-path=SCRIPTDIR source=e2e_lib.sh
@@ -120,6 +126,35 @@ pair() {
     rm -f "$data/ZT.LOG"
 }
 
+# zt9-calc --save in the background, reading its lines from a pipe that a writer of its own
+# keeps open until end_calc (a descriptor of this shell would be inherited by the calculator
+# started next, and zt9-calc would never see the end of its input); its first line Q=42 is
+# answered, so it holds the data folder.
+start_calc() {
+    mkfifo "$scratch/calc-in"
+    "$zt9_calc" --save <"$scratch/calc-in" >"$scratch/calc.out" 2>"$scratch/zt9-calc.err" &
+    calc_pid=$!
+    (echo 'Q=42' && exec sleep 600) >"$scratch/calc-in" &
+    calc_writer=$!
+    helper_pids+=("$calc_pid" "$calc_writer")
+    wait_for "$step_deadline" "zt9-calc did not answer its first line" calc_answered
+}
+
+calc_answered() { grep -qx 42 "$scratch/calc.out"; }
+
+end_calc() {
+    kill "$calc_writer"
+    wait "$calc_writer" 2>/dev/null || true
+    local status=0
+    wait "$calc_pid" || status=$?
+    ((status == 0)) || fail "zt9-calc --save exited with status $status"
+    rm -f "$scratch/calc-in" "$scratch/calc.out"
+}
+
+# The box of a start that waits for zt9-calc; no calculator window may show meanwhile.
+calc_box() { window= box_window; }
+calc_box_shows() { calc_box >/dev/null; }
+
 start_xvfb
 step "X server on $DISPLAY"
 
@@ -133,5 +168,54 @@ else
     step "skipped: runtime folders of another user need root"
 fi
 pair shared shared front
+
+step "zt9-calc --save holds the data folder: a start waits in a box and starts when it ends"
+start_calc
+launch calc-long
+wait_for "$step_deadline" "the start that waits for zt9-calc showed no box" calc_box_shows
+running || fail "the start that waits for zt9-calc ended"
+end_calc
+wait_for_window
+windows=$(visible_windows | wc -l)
+((windows == 1)) || fail "$windows ZT-9 windows are visible once zt9-calc ended, expected 1"
+type_text 'Q'
+press_return
+wait_for "$step_deadline" "the calculator did not load what zt9-calc saved" log_has 'Answer: 42'
+
+step "while the window runs, zt9-calc --save is refused and zt9-calc reads"
+before=$(folder_state)
+status=0
+"$zt9_calc" --save 'Q=7' >"$scratch/calc.out" 2>"$scratch/calc.err" || status=$?
+((status == 1)) || fail "zt9-calc --save exited with status $status while the window runs"
+[[ ! -s $scratch/calc.out ]] || fail "zt9-calc --save calculated: $(cat "$scratch/calc.out")"
+grep -q "^zt9-calc: the ZT-9 calculator (process $zt9_pid) is running on the data folder" \
+    "$scratch/calc.err" || fail "zt9-calc --save said: $(cat "$scratch/calc.err")"
+[[ $(folder_state) == "$before" ]] ||
+    fail "zt9-calc --save changed the data folder: $(diff <(echo "$before") <(folder_state))"
+[[ $("$zt9_calc" 'Q+1') == 43 ]] || fail "zt9-calc without --save did not read the data folder"
+kill -TERM "$zt9_pid"
+expect_exit "the calculator did not end after SIGTERM"
+
+step "a start while zt9-calc --save runs a moment waits for it without a box"
+start_calc
+launch calc-brief
+sleep 0.5
+calc_box_shows && fail "a box showed while zt9-calc ran only a moment"
+end_calc
+wait_for_window
+windows=$(visible_windows | wc -l)
+((windows == 1)) || fail "$windows ZT-9 windows are visible, expected 1"
+kill -TERM "$zt9_pid"
+expect_exit "the calculator did not end after SIGTERM"
+
+step "Cancel in the box ends the start that waits for zt9-calc"
+start_calc
+launch calc-cancel
+wait_for "$step_deadline" "the start that waits for zt9-calc showed no box" calc_box_shows
+xdotool windowfocus --sync "$(calc_box)" key Escape || fail "the box could not be cancelled"
+expect_exit "the start did not end when its box was cancelled"
+[[ -z $(visible_windows) ]] || fail "a window is left after Cancel"
+end_calc
+[[ -z $(find "$data" -name '*.lock') ]] || fail "a lock was left behind"
 
 echo "PASS: instance end to end"

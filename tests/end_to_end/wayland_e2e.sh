@@ -94,6 +94,25 @@ launch_with() {
     zt9_pid=$!
 }
 
+# What the native Wayland run changes in zt9's environment: no X11 display, Qt's Wayland
+# platform, and under AddressSanitizer Mesa's DRI driver kept loaded to the end. Qt's Wayland
+# platform brings EGL up, and eglTerminate unloads the driver as the application ends. The
+# driver's processor detection keeps a block in a global until then (its L3 cache masks, on
+# AMD Zen processors), and once the global is unmapped, LeakSanitizer reports the block from a
+# module it can no longer name. Preloaded, the driver stays mapped with its global, so that
+# block stays reachable and every other leak is reported as before. Debian ships every Mesa
+# driver as one file under many names, so this also holds where EGL picks a hardware driver.
+native_env=(-u DISPLAY QT_QPA_PLATFORM=wayland)
+if [[ -n ${ASAN_OPTIONS:-} ]]; then
+    qt_gui=$(ldd "$zt9" | awk '$1 ~ /^libQt6Gui\./ { print $3 }')
+    dri_driver=/usr/lib/$(basename "$(dirname "$qt_gui")")/dri/swrast_dri.so
+    [[ -f $dri_driver ]] ||
+        fail "Mesa's DRI driver $dri_driver is missing (scripts/install-deps.sh installs it)"
+    # GCC links the sanitizer runtime as a library: it must come first, or it refuses to start.
+    libasan=$(ldd "$zt9" | awk '$1 ~ /^libasan\./ { print $3 }')
+    native_env+=("LD_PRELOAD=${libasan:+$libasan }$dri_driver")
+fi
+
 # The session's work is in the data files after SIGTERM.
 expect_saved_session() {
     kill -TERM "$zt9_pid"
@@ -124,7 +143,7 @@ mv "$data" "$scratch/xwayland-data"
 step "native Wayland: starts, calculates and saves, silently"
 mkdir -p "$data"
 printf '\xef\xbb\xbfX,123\r\nY,45\r\nFORMAT,\r\nLOG,1\r\n' >"$data/CONFIG.DAT"
-launch_with native -u DISPLAY QT_QPA_PLATFORM=wayland
+launch_with native "${native_env[@]}"
 run_client wayland
 wait_for "$step_deadline" "the native window does not look right: $(cat "$scratch/face.log" 2>/dev/null)" \
     native_window_looks_right

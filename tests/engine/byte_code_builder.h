@@ -10,8 +10,9 @@
 class RByteCodeBuilder {
 public:
     explicit RByteCodeBuilder(REquationEval& evaluator)
-        : Evaluator(evaluator),
-          Code(evaluator.Groups.at(static_cast<std::size_t>(evaluator.CurrentGroup)).Code) {}
+        : Evaluator(evaluator), Code(evaluator.CurrentCode()) {}
+    // Assembles into other code, such as a called macro's.
+    RByteCodeBuilder(REquationEval& evaluator, ByteCode& code) : Evaluator(evaluator), Code(code) {}
 
     int Position() const { return static_cast<int>(Code.size()); }
 
@@ -40,6 +41,13 @@ public:
         return WithOperand(StoreTarget::Element, array);
     }
     RByteCodeBuilder& Call(int sub) { return Bytes({Op::CALL, sub}); }
+    // A call of code unit `unit` (0: the group's Code, u: Called[u-1]) with the values on top.
+    RByteCodeBuilder& CallMacro(int arguments, int unit) {
+        Bytes({Op::CALLMACRO, arguments});
+        AppendOperand(Code, unit);
+        return *this;
+    }
+    RByteCodeBuilder& Argument(int n) { return WithOperand(Op::LOADARG, n); }
     // A backward jump to position `target`, its operand in exactly four digits.
     RByteCodeBuilder& JumpBackTo(int opcode, int target) {
         Code.push_back(static_cast<std::int8_t>(opcode));
@@ -51,6 +59,15 @@ private:
     REquationEval& Evaluator;
     ByteCode& Code;
 };
+
+// Appends a called macro of that name to the current group's program and returns its code;
+// the reference lasts until the next one is added.
+inline ByteCode& AddCalledMacro(REquationEval& e, const QString& name) {
+    std::vector<RCalledMacro>& called =
+        e.Groups.at(static_cast<std::size_t>(e.CurrentGroup)).Called;
+    called.push_back({name, {}});
+    return called.back().Code;
+}
 
 // Adds a variable with a local key and returns its 1-based index.
 inline int AddVariable(REquationEval& e, const QString& name, double value) {

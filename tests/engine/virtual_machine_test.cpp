@@ -249,14 +249,36 @@ TEST_F(VirtualMachine, ElementAssignmentAnswersWithItsValue) {
     EXPECT_EQ(E.StackTop, 0);
     EXPECT_EQ(E.Stack[0], 7.0);
     EXPECT_EQ(E.WarningCount, 0);
+}
 
-    E.Groups[0].Code.clear();
-    Code.Push(9).Push(8).StoreElement(1); // A(9)=8 writes element 1
-    EXPECT_EQ(E.Run(), 0);
-    EXPECT_EQ(E.Arrays[0].Data, (std::vector<double>{8.0, 7.0, 0.0}));
-    ASSERT_EQ(E.Messages.size(), 1);
-    EXPECT_EQ(E.Messages[0],
-              QStringLiteral("? WARNING   Group: 0 Pointer:000006 Invalid array index"));
+// A subscript outside the array warns and writes nothing, so that an off-by-one loop cannot
+// overwrite element 1; the value stays the answer, as for any assignment.
+TEST_F(VirtualMachine, ElementAssignmentOutsideTheArrayWritesNothing) {
+    ASSERT_EQ(E.DefineArray("A", 3, nullptr), 0);
+    struct Row {
+        double Subscript;
+        int Written; // the element that takes the value, 0 for none
+    };
+    const Row rows[] = {{4, 0},     {0, 0},   {-1, 0},  {3.5, 0}, {0.49, 0}, {1e20, 0},
+                        {-1e20, 0}, {NaN, 0}, {Inf, 0}, {0.5, 1}, {3.49, 3}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Subscript);
+        E.Arrays[0].Data = {10, 20, 30};
+        E.Groups[0].Code.clear();
+        E.Messages.clear();
+        E.WarningCount = 0;
+        Code.Push(row.Subscript).Push(99).StoreElement(1);
+        EXPECT_EQ(E.Run(), 0);
+        std::vector<double> after = {10, 20, 30};
+        if (row.Written > 0)
+            after[static_cast<std::size_t>(row.Written - 1)] = 99;
+        EXPECT_EQ(E.Arrays[0].Data, after);
+        EXPECT_EQ(E.Stack[0], 99.0);
+        EXPECT_EQ(E.StackTop, 0);
+        EXPECT_EQ(E.WarningCount, row.Written == 0 ? 1 : 0);
+        EXPECT_EQ(E.Messages, row.Written == 0 ? QStringList{Warning(0, 6, "Invalid array index")}
+                                               : QStringList());
+    }
 }
 
 TEST_F(VirtualMachine, PrintAddsADebugLineWithoutWarning) {
@@ -397,6 +419,16 @@ TEST_F(VirtualMachine, FloatingPointFaultsEndTheRunAndKeepTheState) {
         {"10 ** 400", {10, 400}, {Op::POW}, K::Overflow, 0},
         {"10 ** 400.5", {10, 400.5}, {Op::POW}, K::Overflow, 0},
         {"1e-300 ** -1e10", {1e-300, -1e10}, {Op::POW}, K::Overflow, 0},
+        // The reciprocal of a power that is tiny but not 0 overflows, as 1 / 1e-310 does.
+        {"1 / 1e-310", {1, 1e-310}, {Op::DIV}, K::Overflow, 0},
+        {"1e-310 ^ -1", {1e-310, -1}, {Op::IPOW}, K::Overflow, 0},
+        {"1e-310 ** -1", {1e-310, -1}, {Op::POW}, K::Overflow, 0},
+        {"-1e-310 ^ -1", {-1e-310, -1}, {Op::IPOW}, K::Overflow, 0},
+        {"0.5 ^ -1024", {0.5, -1024}, {Op::IPOW}, K::Overflow, 0},
+        {"0.5 ** -1024", {0.5, -1024}, {Op::POW}, K::Overflow, 0},
+        {"0.5 ^ -1074", {0.5, -1074}, {Op::IPOW}, K::Overflow, 0},
+        {"1e-310 ** -1.5", {1e-310, -1.5}, {Op::POW}, K::Overflow, 0},
+        // A power of 0, exact or underflowed, divides by zero.
         {"0 ^ -1", {0, -1}, {Op::IPOW}, K::DivisionByZero, 0},
         {"0 ** -1", {0, -1}, {Op::POW}, K::DivisionByZero, 0},
         {"-0 ** -3", {-0.0, -3}, {Op::POW}, K::DivisionByZero, 0},

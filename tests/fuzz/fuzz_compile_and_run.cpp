@@ -4,8 +4,14 @@
 // without errors must decode: the machine trusts the decoder's proof, so code the compiler
 // writes and the decoder refuses is a compiler fault. Every macro also runs unfused, and the
 // two runs must leave the same bits behind.
+//
+// The first byte's two low bits choose what the rest is: a line or a macro in the language
+// without calls, or a line or a macro with a library of macros to call, each of which starts
+// at a line "\$NAME" as in MACRO.DAT. So the fuzzer writes call graphs of its own, recursion to
+// the depth limit included, and the watchdog breaks runs at any depth.
 
 #include "compiler/immediate.h"
+#include "compiler/macro_calls.h"
 #include "compiler/number_literal.h"
 #include "compiler/statement_compiler.h"
 #include "engine/decoded_program.h"
@@ -14,6 +20,8 @@
 #include "engine/equation_eval.h"
 #include "frontend/core/calculation_run.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -55,19 +63,51 @@ private:
     std::thread Thread;
 };
 
-// Ends the run when the compiled code of the current group does not decode, or does not read
-// back as text to its end.
+// Ends the run when the compiled program of the current group does not decode, or does not
+// read back as text to its end.
 void RequireDecodable(REquationEval& evaluator) {
-    const ByteCode& code = evaluator.Groups.at(0).Code;
+    const CodeGroup& group = evaluator.Groups.at(0);
     try {
-        RDecodedProgram().Decode(evaluator, code);
+        RDecodedProgram().Decode(evaluator, group.Code);
     } catch (const RMalformedCode& error) {
         std::fprintf(stderr, "compiled code refused: %s\n", error.what());
         std::abort();
     }
-    const QStringList text = Disassemble(evaluator, code);
-    if (!text.isEmpty() && text.last().contains(QStringLiteral(" ?? ")))
-        std::abort();
+    std::vector<const ByteCode*> units{&group.Code};
+    for (const RCalledMacro& macro : group.Called)
+        units.push_back(&macro.Code);
+    for (const ByteCode* code : units) {
+        const QStringList text = Disassemble(evaluator, *code);
+        if (!text.isEmpty() && text.last().contains(QStringLiteral(" ?? ")))
+            std::abort();
+    }
+}
+
+// The macros of a fuzzed library: lines from one "\$NAME" line to the next.
+struct RLibrary : RMacroSource {
+    QList<QPair<QString, QStringList>> Macros;
+
+    const QStringList* FindMacroLines(const QString& name) const override {
+        for (const auto& [macroName, lines] : Macros)
+            if (macroName == name)
+                return &lines;
+        return nullptr;
+    }
+};
+
+// The program's own text, and the library after it.
+QStringList SplitLibrary(const QString& text, RLibrary& library) {
+    QStringList program;
+    QStringList* into = &program;
+    for (const QString& line : text.split(u'\n')) {
+        if (line.startsWith(QStringLiteral("\\$"))) {
+            library.Macros.append({line.mid(1), {}});
+            into = &library.Macros.last().second;
+        } else {
+            into->append(line);
+        }
+    }
+    return program;
 }
 
 // Everything a run of the current group leaves behind.
@@ -127,6 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     const bool asMacro = (data[0] & 1) != 0;
+    const bool withCalls = (data[0] & 2) != 0;
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data + 1),
                                            static_cast<qsizetype>(size - 1));
 
@@ -141,7 +182,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     unfusedEvaluator.DefineArray(QStringLiteral("A"), 5, values);
 
     try {
-        if (asMacro) {
+        if (withCalls) {
+            RLibrary library;
+            const QStringList program = SplitLibrary(text, library);
+            const QString name = QStringLiteral("$MAIN");
+            auto compile = [&](REquationEval& e) {
+                if (asMacro) {
+                    CompileMacroProgram(e, name, program, library);
+                    return e.ErrorCount;
+                }
+                QString line = program.join(QString());
+                line.remove(u' ');
+                return line.isEmpty() ? 1 : CompileLineProgram(e, line, library) + e.ErrorCount;
+            };
+            if (compile(evaluator) == 0) {
+                RequireDecodable(evaluator);
+                compile(unfusedEvaluator);
+                RequireFusedRunAsUnfused(evaluator, unfusedEvaluator);
+            }
+        } else if (asMacro) {
             CompileMacro(evaluator, text.split(u'\n'));
             if (evaluator.ErrorCount == 0) {
                 RequireDecodable(evaluator);

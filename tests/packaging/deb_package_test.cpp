@@ -8,9 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -79,6 +81,45 @@ TEST_F(DebPackageTest, ControlNamesTheRuntimeLibraries) {
             << library << " in " << depends.toStdString();
 }
 
+// The members of an ar archive, as a .deb is one: each name with its modification time.
+QList<std::pair<QByteArray, qint64>> ArMembers(const QByteArray& archive) {
+    QList<std::pair<QByteArray, qint64>> members;
+    constexpr qsizetype HeaderSize = 60;
+    if (!archive.startsWith("!<arch>\n"))
+        return members;
+    for (qsizetype at = 8; at + HeaderSize <= archive.size();) {
+        const QByteArray header = archive.mid(at, HeaderSize);
+        const qint64 size = header.mid(48, 10).trimmed().toLongLong();
+        members.append({header.left(16).trimmed(), header.mid(16, 12).trimmed().toLongLong()});
+        at += HeaderSize + size + (size % 2);
+    }
+    return members;
+}
+
+// Two packages built from one build tree in two folders, at two times (building one takes
+// seconds), are the same bytes; their archives and files carry the source's date, which cpack
+// is given unless the packager sets SOURCE_DATE_EPOCH.
+TEST_F(DebPackageTest, TwoPackagesOfOneSourceAreTheSameBytes) {
+    QTemporaryDir scratch;
+    const QString folder = scratch.filePath(QStringLiteral("another/package/folder"));
+    const RRun cpack = RunProgram(QStringLiteral("cpack"), CpackArguments(folder, Maintainer));
+    ASSERT_EQ(cpack.ExitCode, 0) << cpack.Output.toStdString();
+    QFile once(*Deb);
+    QFile again(folder + QStringLiteral("/") + QFileInfo(*Deb).fileName());
+    ASSERT_TRUE(once.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly)) << cpack.Output.toStdString();
+    const QByteArray bytes = once.readAll();
+    EXPECT_TRUE(bytes == again.readAll()) << "the two packages differ";
+
+    const qint64 epoch = qEnvironmentVariableIsSet("SOURCE_DATE_EPOCH")
+                             ? qEnvironmentVariable("SOURCE_DATE_EPOCH").toLongLong()
+                             : ZT9_SOURCE_DATE_EPOCH;
+    const auto members = ArMembers(bytes);
+    ASSERT_EQ(members.size(), 3);
+    for (const auto& [name, time] : members)
+        EXPECT_EQ(time, epoch) << name.toStdString();
+}
+
 TEST(DebPackageMaintainer, PackageWithoutAMaintainerIsRefusedWithTheReason) {
     QTemporaryDir scratch;
     const RRun cpack = RunProgram(QStringLiteral("cpack"), CpackArguments(scratch.path(), {}));
@@ -116,7 +157,15 @@ TEST_F(DebPackageTest, UnpackedCalcRunsAndFindsTheManual) {
 }
 
 TEST_F(DebPackageTest, LintianFindsNoError) {
-    const RRun lintian = RunProgram(QStringLiteral("lintian"), {*Deb});
+    // Lintian reads no settings of the home or of /etc (--no-user-dirs), and keeps its
+    // temporary files, some of which it leaves behind, in a folder of the test's own.
+    QTemporaryDir temporary;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), temporary.path());
+    environment.remove(QStringLiteral("LINTIAN_CFG"));
+    const RRun lintian =
+        ::RunProgram(QStringLiteral("lintian"), {QStringLiteral("--no-user-dirs"), *Deb},
+                     ProgramTimeoutMs, environment);
     EXPECT_EQ(lintian.ExitCode, 0) << lintian.Output.toStdString();
     for (const QString& line : lintian.Output.split(u'\n'))
         EXPECT_FALSE(line.startsWith(QStringLiteral("E:"))) << line.toStdString();

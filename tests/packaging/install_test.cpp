@@ -5,6 +5,8 @@
 #include "support/run_program.h"
 #include "zt9_version.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -69,6 +71,35 @@ TEST_F(InstallTest, EveryFileLandsInItsPlace) {
               "../../zt9/ZT_Manual.PDF");
 }
 
+// Two clones in two folders install the same files: none names the folders the build ran in,
+// neither a text nor a program (its strings, its debug information, the file names of its
+// checks). The sanitizers' own records of where a check sits keep the path the compiler was
+// given, which GCC does not map: their programs, which no package holds, are left out.
+TEST_F(InstallTest, NoInstalledFileNamesTheBuildFolders) {
+    const QByteArray folders[] = {QByteArrayLiteral(ZT9_SOURCE_DIR),
+                                  QByteArrayLiteral(ZT9_BINARY_DIR)};
+    QStringList files;
+    for (QDirIterator it(Prefix->path(), QDir::Files | QDir::Hidden | QDir::NoSymLinks,
+                         QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QString path = it.next();
+        files.append(QDir(Prefix->path()).relativeFilePath(path));
+        if (ZT9_SANITIZE && files.last().startsWith(QStringLiteral("bin/")))
+            continue;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        QByteArray content = file.readAll();
+        if (path.endsWith(QStringLiteral(".gz")))
+            content = RunProgram(QStringLiteral("zcat"), {path}).Output.toUtf8();
+        for (const QByteArray& folder : folders)
+            EXPECT_FALSE(content.contains(folder))
+                << path.toStdString() << " names " << folder.toStdString();
+    }
+    for (const char* file :
+         {"bin/zt9", "bin/zt9-calc", "share/zt9/ZT_Manual.PDF", "share/man/man1/zt9-calc.1.gz"})
+        EXPECT_TRUE(files.contains(QString::fromUtf8(file))) << file;
+}
+
 TEST_F(InstallTest, InstalledCalcRunsFromItsPlace) {
     const QString calc = Installed(QStringLiteral("bin/zt9-calc"));
     EXPECT_EQ(RunProgram(calc, {QStringLiteral("--version")}).Output.trimmed(),
@@ -115,6 +146,8 @@ TEST_F(InstallTest, DesktopEntryAndMetainfoPassTheirValidators) {
     ASSERT_TRUE(metainfo.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(metainfo.readAll());
     EXPECT_TRUE(text.contains(QStringLiteral("<release version=\"" ZT9_VERSION_STRING "\"")));
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("<project_license>GPL-3.0-or-later</project_license>")));
     // The homepage and the screenshot it serves are named only when the build has one.
     const QString homepage = QStringLiteral(ZT9_HOMEPAGE);
     EXPECT_EQ(text.contains(QStringLiteral("<url type=\"homepage\">")), !homepage.isEmpty());
@@ -133,6 +166,9 @@ TEST_F(InstallTest, CopyrightNamesAContactOnlyWhenThereIsOne) {
     }
     // One blank line between the header and the files, as the format wants.
     EXPECT_TRUE(text.contains(QStringLiteral("\n\nFiles: *\n")));
+    // The licence, by Debian's name, with the text Debian keeps of it.
+    EXPECT_TRUE(text.contains(QStringLiteral("\nLicense: GPL-3+\n\nLicense: GPL-3+\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\"/usr/share/common-licenses/GPL-3\".\n")));
     EXPECT_FALSE(text.contains(QStringLiteral("\n\n\n")));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -12,9 +13,12 @@ struct RRun {
     QString Output;
 };
 
-inline RRun RunProgram(const QString& program, const QStringList& arguments, int timeoutMs) {
+inline RRun
+RunProgram(const QString& program, const QStringList& arguments, int timeoutMs,
+           const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
     EXPECT_TRUE(process.waitForFinished(timeoutMs)) << program.toStdString();
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,

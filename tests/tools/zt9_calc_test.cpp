@@ -1,5 +1,6 @@
 // zt9-calc run as a user runs it: lines in, answer rows out.
 
+#include "frontend/core/data_folder_lock.h"
 #include "zt9_version.h"
 
 #include <QByteArray>
@@ -279,6 +280,31 @@ TEST_F(Zt9CalcTest, ExplainPrintsTheCodeOfEachLineAndMacro) {
                            "# 12 STORE 52 1", "3.14159265358979", "# 0 LOADRESERVED 1"}));
 }
 
+TEST_F(Zt9CalcTest, LinesAndMacrosCallMacros) {
+    WriteFile(Data.filePath(QStringLiteral("MACRO.DAT")),
+              "\\$HYP\r\nH=SQRT($1^2+$2^2)\r\n\\END\r\n"
+              "\\$FIB\r\n%IF:$1<2\r\nR=$1\r\n%ELSE\r\nR=$FIB($1-1)+$FIB($1-2)\r\n%ENDIF\r\n"
+              "\\END\r\n"
+              "\\$DEEP\r\n$DEEP\r\n\\END\r\n"
+              "\\$USE\r\n$HYP(5,12)\r\n\\END\r\n");
+    const RunResult result = RunCalc(WithData({QStringLiteral("--messages")}),
+                                     "Y = $HYP(3, 4)\nH\n$FIB(20)\n$USE\n$DEEP\n$NOSUCH(1)\n");
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(result.Output,
+              QStringList({"5", "5", "6765", "13", "ERROR 83",
+                           "| ? ERROR     Group: 0 Pointer:000000 calls nested deeper than 1000 "
+                           "in $DEEP",
+                           "ERROR 13", "| $NOSUCH(1)", "| (E) Unknown macro :$NOSUCH"}));
+
+    // --explain shows a call by the macro's name, and then the code of each macro called.
+    const RunResult explained = RunCalc(WithData({QStringLiteral("--explain")}), "$HYP(3,4)\n");
+    EXPECT_EQ(explained.Output,
+              QStringList({"5", "# 0 LOADCONST 1", "# 2 LOADCONST 2", "# 4 CALLMACRO 2 $HYP",
+                           "# $HYP:", "# 0 LOADARG 1", "# 2 LOADCONST 3", "# 4 IPOW",
+                           "# 5 LOADARG 2", "# 7 LOADCONST 4", "# 9 IPOW", "# 10 ADD",
+                           "# 11 CALL SQRT", "# 13 STORE 52 1"}));
+}
+
 TEST_F(Zt9CalcTest, SaveWritesTheSnapshotAndNothingElseIsWritten) {
     RunResult result = RunCalc(WithData({QStringLiteral("ABC=1.5")}));
     EXPECT_EQ(result.ExitCode, 0);
@@ -420,10 +446,9 @@ TEST_F(Zt9CalcTest, MalformedFilesAreRefused) {
         {"SNAPSHOT.DAT", "<VAR>\r\nX,1" + QByteArray(10000000, '0') + "x\r\n</VAR>\r\n",
          "SNAPSHOT.DAT line 2: \"1000000000000000000000000000000000000000\"... is not a "
          "number\n"},
-        {"MACRO.DAT", "$A\r\n\\END\r\n",
-         "MACRO.DAT line 1: \"$A\" is no name line (a backslash and a name)\n"},
-        {"CONFIG.DAT", "FORMAT,%.2f,kg\r\n",
-         "CONFIG.DAT line 1: \"FORMAT\" has more than one value\n"},
+        {"MACRO.DAT", QByteArray("\\$A\r\n\\END\r\n\0\0\0\0", 13),
+         "MACRO.DAT line 3: the line holds NUL bytes: the file is damaged\n"},
+        {"CONFIG.DAT", "LOG,yes\r\n", "CONFIG.DAT line 1: \"yes\" is not an integer\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Error);
@@ -442,6 +467,121 @@ TEST_F(Zt9CalcTest, MalformedFilesAreRefused) {
         EXPECT_EQ(file.readAll(), row.Bytes) << "the file stays as it was";
         EXPECT_EQ(QDir(data.path()).entryList(QDir::Files).size(), 1);
     }
+}
+
+// Files as earlier versions wrote them load; --save writes the sections of SNAPSHOT.DAT it
+// does not read back as they were, and leaves the other files alone.
+TEST_F(Zt9CalcTest, FilesOfEarlierVersionsLoadAndSaveKeepsWhatItDoesNotRead) {
+    const QByteArray theme = "<THEME>\r\ndark\r\n</THEME>\r\n";
+    WriteFile(Data.filePath(QStringLiteral("SNAPSHOT.DAT")),
+              "<VERSION>\r\n01000000\r\n</VERSION>\r\n" + theme + "<VAR>\r\nR,2\r\n</VAR>\r\n");
+    const QByteArray macros = "$AREA\r\nA=PAI*R^2\r\n\\END\r\n";
+    WriteFile(Data.filePath(QStringLiteral("MACRO.DAT")), macros);
+    const QByteArray config = "X,10\r\nTHEME,dark\r\nFORMAT,%.3f m\r\n";
+    WriteFile(Data.filePath(QStringLiteral("CONFIG.DAT")), config);
+
+    const RunResult result = RunCalc(
+        WithData({QStringLiteral("--save"), QStringLiteral("$AREA"), QStringLiteral("S=A")}));
+    EXPECT_EQ(result.ExitCode, 0) << result.Errors.toStdString();
+    EXPECT_EQ(result.Output, QStringList({QStringLiteral("12.566 M"), QStringLiteral("12.566 M")}));
+    QFile snapshot(Data.filePath(QStringLiteral("SNAPSHOT.DAT")));
+    ASSERT_TRUE(snapshot.open(QIODevice::ReadOnly));
+    const QByteArray saved = snapshot.readAll();
+    EXPECT_TRUE(saved.contains("\r\nR,2\r\nA,12.5663706143592\r\nS,12.5663706143592\r\n"))
+        << saved.toStdString();
+    EXPECT_TRUE(saved.endsWith("</ARRAY>\r\n" + theme)) << saved.toStdString();
+    QFile macroFile(Data.filePath(QStringLiteral("MACRO.DAT")));
+    ASSERT_TRUE(macroFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(macroFile.readAll(), macros);
+    QFile configFile(Data.filePath(QStringLiteral("CONFIG.DAT")));
+    ASSERT_TRUE(configFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(configFile.readAll(), config);
+}
+
+// --save holds the data folder's lock from before it reads the files until it has written
+// them. While the window (or another zt9-calc --save) holds it, --save says who does and ends
+// before it calculates, and no file changes; a run without --save only reads, and runs.
+TEST_F(Zt9CalcTest, SaveIsRefusedWhileTheWindowHoldsTheDataFolder) {
+    const QByteArray snapshot = "<VAR>\r\nX,1\r\n</VAR>\r\n";
+    WriteFile(Data.filePath(QStringLiteral("SNAPSHOT.DAT")), snapshot);
+    const QString folder = QDir::toNativeSeparators(QDir(Data.path()).absolutePath());
+    struct Row {
+        RDataFolderLock::RHolder Holder;
+        QString Error;
+    };
+    const Row rows[] = {
+        {RDataFolderLock::RHolder::Window,
+         QStringLiteral("zt9-calc: the ZT-9 calculator (process %1) is running on the data "
+                        "folder %2, and its OFF would write over what --save writes; switch it "
+                        "off first, or leave out --save\n")
+             .arg(::getpid())
+             .arg(folder)},
+        {RDataFolderLock::RHolder::Calc,
+         QStringLiteral("zt9-calc: another zt9-calc --save (process %1) is using the data "
+                        "folder %2; try again when it has ended\n")
+             .arg(::getpid())
+             .arg(folder)},
+    };
+    for (const Row& row : rows) {
+        RDataFolderLock holder(Data.path());
+        ASSERT_EQ(holder.TryLock(row.Holder), RFileLock::RResult::Locked);
+        RunResult result = RunCalc(WithData({QStringLiteral("--save"), QStringLiteral("X=2")}));
+        EXPECT_EQ(result.ExitCode, 1);
+        EXPECT_TRUE(result.Output.isEmpty()) << "nothing is calculated";
+        EXPECT_EQ(result.Errors, row.Error);
+        QFile file(Data.filePath(QStringLiteral("SNAPSHOT.DAT")));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), snapshot);
+        EXPECT_EQ(QDir(Data.path()).entryList(QDir::Files), QStringList{"SNAPSHOT.DAT"});
+
+        result = RunCalc(WithData({QStringLiteral("X+1")}));
+        EXPECT_EQ(result.ExitCode, 0);
+        EXPECT_EQ(result.Output, QStringList({QStringLiteral("2")}));
+    }
+    const QStringList nothingLeft =
+        QDir(Data.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    EXPECT_EQ(nothingLeft, QStringList{"SNAPSHOT.DAT"}) << "the lock is gone with its holders";
+}
+
+// While zt9-calc --save runs, the window cannot take the data folder, and learns that zt9-calc
+// holds it; when it ends, the folder is free and no lock file is left.
+TEST_F(Zt9CalcTest, SaveHoldsTheDataFolderUntilItEnds) {
+    QProcess process;
+    process.start(QStringLiteral(ZT9_CALC_PATH), WithData({QStringLiteral("--save")}));
+    ASSERT_TRUE(process.waitForStarted(10000));
+    // An answer proves the files are read, so the lock is held.
+    process.write("X=5\n");
+    ASSERT_TRUE(process.waitForReadyRead(30000));
+    ASSERT_EQ(process.readLine().trimmed(), "5");
+
+    RDataFolderLock window(Data.path());
+    EXPECT_EQ(window.TryLock(RDataFolderLock::RHolder::Window), RFileLock::RResult::HeldElsewhere);
+    EXPECT_EQ(window.Holder().Holder, RDataFolderLock::RHolder::Calc);
+    EXPECT_EQ(window.Holder().Process, process.processId());
+
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(window.Path()));
+    EXPECT_EQ(window.TryLock(RDataFolderLock::RHolder::Window), RFileLock::RResult::Locked);
+    window.Unlock();
+    EXPECT_EQ(RunCalc(WithData({QStringLiteral("X")})).Output, QStringList({"5"}));
+}
+
+// A data folder whose lock cannot be taken is not saved to: nothing would keep the window's
+// OFF from writing over it.
+TEST_F(Zt9CalcTest, SaveNeedsTheDataFolderLock) {
+    const QString lockPath = RDataFolderLock(Data.path()).Path();
+    ASSERT_TRUE(QDir().mkdir(lockPath));
+    const RunResult result = RunCalc(WithData({QStringLiteral("--save"), QStringLiteral("X=2")}));
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_TRUE(result.Output.isEmpty());
+    EXPECT_EQ(result.Errors,
+              QStringLiteral("zt9-calc: cannot lock the data folder %1 (its lock file %2 cannot "
+                             "be opened)\n")
+                  .arg(QDir::toNativeSeparators(QDir(Data.path()).absolutePath()),
+                       QDir::toNativeSeparators(lockPath)));
+    EXPECT_FALSE(QFile::exists(Data.filePath(QStringLiteral("SNAPSHOT.DAT"))));
 }
 
 // A pipe in the place of a data file would block the command until someone writes to it.
@@ -481,6 +621,33 @@ TEST_F(Zt9CalcTest, InterruptBreaksARunningMacroAndTheNextLineGoesOn) {
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
     EXPECT_EQ(process.readAll().trimmed(), "1");
+}
+
+// A line that calls a macro 100 calls deep, where it loops: Ctrl-C stops every caller.
+TEST_F(Zt9CalcTest, InterruptBreaksALineThatCallsAtAnyDepth) {
+    WriteFile(Data.filePath(QStringLiteral("MACRO.DAT")),
+              "\\$SPIN\r\n%IF:$1>0\r\nD=$1\r\nX=$SPIN($1-1)\r\n%ELSE\r\n%WHILE:1\r\n"
+              "%WEND\r\n%ENDIF\r\n\\END\r\n");
+    QProcess process;
+    process.start(QStringLiteral(ZT9_CALC_PATH), WithData({}));
+    ASSERT_TRUE(process.waitForStarted(10000));
+    process.write("1+1\n");
+    ASSERT_TRUE(process.waitForReadyRead(30000));
+    ASSERT_EQ(process.readLine().trimmed(), "2");
+
+    const long long idle = CpuTicks(process.processId());
+    process.write("Y=1+$SPIN(100)\n");
+    ASSERT_TRUE(process.waitForBytesWritten(10000));
+    ASSERT_TRUE(WaitForMacroToRun(process.processId(), idle));
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForReadyRead(30000));
+    EXPECT_EQ(process.readLine().trimmed(), "BREAK");
+
+    process.write("D\nY\n");
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(OutputLines(process.readAll()), QStringList({"1", "0"}));
 }
 
 } // namespace

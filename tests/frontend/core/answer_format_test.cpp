@@ -1,5 +1,7 @@
+#include "engine/equation_eval.h"
 #include "file_fixture.h"
 #include "frontend/core/answer_format.h"
+#include "frontend/core/calculation_run.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -148,6 +150,56 @@ TEST(DisplayAnswerTest, UpperCasesAsciiLettersOnly) {
     EXPECT_EQ(DisplayAnswer(QStringLiteral("ERROR F")), QStringLiteral("ERROR F"));
     EXPECT_EQ(DisplayAnswer(QString::fromUtf8("\xC3\xA9m 2.5")),
               QString::fromUtf8("\xC3\xA9M 2.5"));
+}
+
+// The display holds 72 characters; an answer text longer than that falls back so that its
+// leading digits show.
+TEST(FittedAnswerTest, AnAnswerThatDoesNotFitTheDisplayShowsWhole) {
+    const QString seventy = AnswerText(1e69, "%.1f");
+    ASSERT_EQ(seventy.size(), 72) << "1E69 in %.1f fills the display exactly";
+    struct Row {
+        double Value;
+        QString Text;
+        int Cells;
+        QString Shown;
+    };
+    const Row rows[] = {
+        {1e100, AnswerText(1e100, "%.2f"), 72, "1E100"},
+        {-1.5e300, AnswerText(-1.5e300, "%.1f"), 72, "-1.5E300"},
+        {1.0 / 3.0, AnswerText(1.0 / 3.0, "%.80f"), 72, "0.333333333333333"},
+        {1e69, seventy, 72, seventy},
+        {1e70, AnswerText(1e70, "%.1f"), 72, "1E70"},
+        {1e30, AnswerText(1e30, "%.2f"), 72, AnswerText(1e30, "%.2f")},
+        // Blanks of a field width are all that may go.
+        {2.0, AnswerText(2.0, "%100.2f"), 72, "2.00"},
+        {2.0, AnswerText(2.0, "%-100.2f"), 72, "2.00"},
+        {2.0, AnswerText(2.0, "%-100.2f|"), 72, "2"},
+        {2.0, "ERROR F", 72, "ERROR F"},
+        {1e25, AnswerText(1e25, "%.2f"), 24, "1E25"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Text.toStdString());
+        EXPECT_EQ(FittedAnswer(row.Value, row.Text, row.Cells), row.Shown);
+    }
+}
+
+// The answer path: the log keeps every digit, the display shows what fits, error codes stay.
+TEST(FittedAnswerTest, TheRunLogsTheFormattedTextAndShowsWhatFits) {
+    REquationEval evaluator(1);
+    double pi = PiValue;
+    PrepareEvaluator(evaluator, &pi);
+    RMacroList macros;
+    RCalculationRun run(evaluator, macros);
+    run.FormatString = QStringLiteral("%.2f");
+    const RCalculationRun::Outcome big = run.Begin(QStringLiteral("1E100"));
+    EXPECT_EQ(big.AnswerText, AnswerText(1e100, "%.2f"));
+    EXPECT_EQ(run.ShownAnswer(big.AnswerText, 72), "1E100");
+    const RCalculationRun::Outcome small = run.Begin(QStringLiteral("2/3"));
+    EXPECT_EQ(run.ShownAnswer(small.AnswerText, 72), "0.67");
+    const RCalculationRun::Outcome warned = run.Begin(QStringLiteral("1/0"));
+    EXPECT_EQ(run.ShownAnswer(warned.AnswerText, 72), "ERROR F");
+    run.FormatString = QStringLiteral("%.2e");
+    EXPECT_EQ(run.ShownAnswer(run.Begin(QStringLiteral("1E100")).AnswerText, 72), "1.00E+100");
 }
 
 TEST(FormatDouble, UserFormatsKeepTheFullStopUnderADecimalCommaLocale) {

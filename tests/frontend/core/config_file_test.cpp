@@ -93,14 +93,55 @@ TEST_F(ConfigFileTest, AQuotedFormatKeepsItsBlanksCommasAndQuotes) {
     EXPECT_EQ(Load("FORMAT,\"%.3f m, \"\"x\"\"\"\n").FormatString, QStringLiteral("%.3f m, \"x\""));
 }
 
+// Earlier versions write the format as it stands: one with a blank or a comma in it is the
+// rest of its line. Blank lines and settings of other versions are passed over. Each file
+// loads, and what the next save writes reads back the same.
+TEST_F(ConfigFileTest, FilesOfEarlierVersionsLoadAndTheNextSaveKeepsTheirSettings) {
+    struct Row {
+        QByteArray Bytes;
+        const char* Format;
+    };
+    const Row rows[] = {
+        {"FORMAT,%.3f m\r\n", "%.3f m"},
+        {"FORMAT,%.2f,kg\r\n", "%.2f,kg"},
+        {"FORMAT,%.2f, kg \r\n", "%.2f, kg"},
+        {"FORMAT,Total: %.2f EUR, net\r\n", "Total: %.2f EUR, net"},
+        {"FORMAT,%.3f,\r\n", "%.3f,"},
+        {"FORMAT,,%g\r\n", ",%g"},
+        {" format , %.1f  m\r\n", "%.1f  m"},
+        {"FORMAT %.3f m\r\n", "%.3f m"},
+        {"\"FORMAT\",%.3f m\r\n", "%.3f m"},
+        // A format that begins with a quote, written as it stands.
+        {"FORMAT,\"%.3f\" m\r\n", "\"%.3f\" m"},
+        // A quoted format alone is still the quoted item.
+        {"FORMAT,\"%.3f m\"\r\n", "%.3f m"},
+        {"FORMAT,%.3f\r\n", "%.3f"},
+        {"FORMAT,\r\n", ""},
+        {"X,5\r\nTHEME,dark\r\nFORMAT,%g\r\n", "%g"},
+        {"THEME\r\nFONT,\"Mono, 12\",bold\r\n,5\r\nFORMAT,%e\r\n", "%e"},
+        {"\r\nX,5\r\n\r\n  \t\r\nFORMAT,%G\r\n\r\n", "%G"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Bytes.toStdString());
+        const RConfig config = Load(row.Bytes);
+        EXPECT_EQ(config.FormatString, QString::fromUtf8(row.Format));
+        EXPECT_EQ(config.SavedLeft, row.Bytes.contains("X,5") ? 5 : 0);
+        EXPECT_EQ(config.DeleteLogAtStart, 1);
+        SaveConfig(Path, config);
+        RConfig back;
+        LoadConfig(Path, back);
+        EXPECT_EQ(back.FormatString, config.FormatString);
+        EXPECT_EQ(back.SavedLeft, config.SavedLeft);
+        EXPECT_EQ(ReadBytes(Path).count("\r\n"), 4) << "the four settings, nothing else";
+    }
+}
+
 TEST_F(ConfigFileTest, AMalformedFileRaisesAnErrorAndChangesNothing) {
     struct Row {
         QByteArray Bytes;
         const char* Message;
     };
     const Row rows[] = {
-        {"X,1\r\n\r\nY,2\r\n", "CONFIG.DAT line 2: the line is empty"},
-        {"X,1\r\n   \r\n", "CONFIG.DAT line 2: the line is empty"},
         {"X,abc\r\n", "CONFIG.DAT line 1: \"abc\" is not an integer"},
         {"Y,1.5\r\n", "CONFIG.DAT line 1: \"1.5\" is not an integer"},
         {"X,1\nY,2\nLOG,\n", "CONFIG.DAT line 3: \"\" is not an integer"},
@@ -108,8 +149,8 @@ TEST_F(ConfigFileTest, AMalformedFileRaisesAnErrorAndChangesNothing) {
         {"X,1\nlog\n", "CONFIG.DAT line 2: \"LOG\" has no value"},
         {"FORMAT\n", "CONFIG.DAT line 1: \"FORMAT\" has no value"},
         {"FORMAT, \n", "CONFIG.DAT line 1: \"FORMAT\" has no value"},
-        {"X,1\nOther,zz\n", "CONFIG.DAT line 2: \"OTHER\" is no setting"},
-        {"FORMAT,%.3f m\n", "CONFIG.DAT line 1: \"FORMAT\" has more than one value"},
+        {"X,1 00\n", "CONFIG.DAT line 1: \"X\" has more than one value"},
+        {"THEME,dark\nLOG,1,0\n", "CONFIG.DAT line 2: \"LOG\" has more than one value"},
     };
     for (const Row& row : rows) {
         WriteBytes(Path, row.Bytes);

@@ -49,7 +49,7 @@ QStringList SavedLines(const RSnapshot& snapshot) {
     for (const RSnapshot::Array& array : snapshot.Arrays) {
         evaluator.DefineArray(array.Name, array.Size, array.Values.data());
     }
-    return SnapshotLines(evaluator);
+    return SnapshotLines(evaluator, snapshot.OtherSections);
 }
 
 void FuzzSnapshot(const QByteArray& bytes) {
@@ -73,10 +73,12 @@ void FuzzSnapshot(const QByteArray& bytes) {
         Require(array.Size >= 1);
         Require(array.Values.size() == static_cast<std::size_t>(array.Size));
     }
-    // Saved, read and saved again, the file reads the same.
+    // Saved, read and saved again, the file reads the same, and the lines of other sections
+    // come back as they were read.
     const QStringList saved = SavedLines(snapshot);
-    const QStringList savedAgain = SavedLines(ParseSnapshotLines(path, WrittenAndRead(saved)));
-    Require(savedAgain == saved);
+    const RSnapshot back = ParseSnapshotLines(path, WrittenAndRead(saved));
+    Require(back.OtherSections == snapshot.OtherSections);
+    Require(SavedLines(back) == saved);
 }
 
 void FuzzMacros(const QByteArray& bytes) {
@@ -132,6 +134,15 @@ void FuzzAnswerFormat(const QByteArray& bytes) {
     if (!format.contains(u'\n') && !format.contains(u'\r')) {
         const QStringList items = SplitCommaText(QStringLiteral("FORMAT,") + CommaItem(format));
         Require(items.size() >= 2 && items.at(1) == format);
+        // Earlier versions write the format as it stands: it reads back whole unless blanks
+        // stand at its ends or it begins with a quote.
+        if (!format.isEmpty() && !IsBlankChar(format.front()) && !IsBlankChar(format.back()) &&
+            !format.startsWith(u'"')) {
+            RConfig config;
+            ParseConfigLines(QStringLiteral("CONFIG.DAT"), {QStringLiteral("FORMAT,") + format},
+                             config);
+            Require(config.FormatString == format);
+        }
     }
 }
 

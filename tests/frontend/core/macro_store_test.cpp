@@ -77,6 +77,50 @@ TEST_F(MacroStoreTest, NameLinesLoseTheirBackslashAndNamesMayRepeat) {
     EXPECT_EQ(FindMacro(macros, QStringLiteral("$A")), 1) << "the first of two wins";
 }
 
+// A name line without its backslash is the name whole. Such lines are names written by hand
+// without it, and the lines after an end line that an earlier version let the user type into
+// a macro's text; either way nothing is lost at the next save, which writes each with its
+// backslash.
+TEST_F(MacroStoreTest, NameLinesWithoutTheBackslashKeepTheirText) {
+    struct Row {
+        QByteArray Bytes;
+        RMacroList Macros;
+    };
+    const Row rows[] = {
+        {"$AREA\r\nA=PAI*R^2\r\n\\END\r\n", {{"$AREA", {"A=PAI*R^2"}}}},
+        {"\\$A\r\n1\r\n\\END\r\n$B\r\n2\r\n\\END\r\n", {{"$A", {"1"}}, {"$B", {"2"}}}},
+        // An earlier version wrote $M's lines A=1, \END, X=2 and Y=3 unchanged.
+        {"\\$M\r\nA=1\r\n\\END\r\nX=2\r\nY=3\r\n\\END\r\n", {{"$M", {"A=1"}}, {"X=2", {"Y=3"}}}},
+        {"\\$M\r\nA=1\r\n\\END\r\nX=2\r\n", {{"$M", {"A=1"}}, {"X=2", {}}}},
+        {"\\$M\r\nA=1\r\n\\END\r\n\\END\r\n", {{"$M", {"A=1"}}, {"END", {}}}},
+        {" $A\r\n\\END\r\n", {{" $A", {}}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Bytes.toStdString());
+        const RMacroList macros = Load(row.Bytes);
+        EXPECT_EQ(macros, row.Macros);
+        SaveMacroFile(Path, macros);
+        RMacroList back;
+        LoadMacroFile(Path, back);
+        EXPECT_EQ(back, macros);
+    }
+}
+
+TEST_F(MacroStoreTest, NulBytesWhereANameStandsAreADamagedFile) {
+    const QByteArray bytes = QByteArray("\\$A\r\n1\r\n\\END\r\n") + QByteArray(6, '\0') + "\r\n";
+    WriteBytes(Path, bytes);
+    RMacroList macros = {{QStringLiteral("$OLD"), {}}};
+    try {
+        LoadMacroFile(Path, macros);
+        ADD_FAILURE() << "no error";
+    } catch (const RDataFileError& error) {
+        EXPECT_EQ(error.Message(),
+                  Path + QStringLiteral(" line 4: the line holds NUL bytes: the file is damaged"));
+    }
+    EXPECT_EQ(macros.size(), 1);
+    EXPECT_EQ(ReadBytes(Path), bytes);
+}
+
 TEST_F(MacroStoreTest, AFileEndingInsideAMacroKeepsWhatWasRead) {
     const RMacroList expected = {{QStringLiteral("$A"), {"1"}}, {QStringLiteral("$B"), {"2", "3"}}};
     EXPECT_EQ(Load("\\$A\n1\n\\END\n\\$B\n2\n3"), expected);

@@ -63,7 +63,7 @@ protected:
     // (the version section is the writer's own).
     QStringList NextSave(const QString& fileName) const {
         if (fileName == SnapshotFileName)
-            return SnapshotLines(*Evaluator).mid(3);
+            return SnapshotLines(*Evaluator, State.OtherSnapshotSections).mid(3);
         if (fileName == MacroFileName)
             return MacroFileLines(State.Macros);
         return ConfigLines(State.Config);
@@ -87,22 +87,29 @@ struct DamagedRow {
     QStringList Loaded = {}; // when the file loads: what the next save writes
 };
 
-// Each file holds one fault. A fault that would drop, cut or change what the file holds is
-// refused with the file's name and line, and the file stays as it was; what the readers do
-// accept loads whole, as the next save shows.
+// Each file holds one fault. A fault that would drop, cut or change what the user made is
+// refused with the file's name and line, and the file stays as it was; everything else
+// loads, and the next save writes back whatever the file held.
 TEST_F(SavedStateTest, ADamagedFileIsRefusedOrLoadsWhole) {
     const QString snapshot = SnapshotFileName;
     const QString macros = MacroFileName;
     const QString config = ConfigFileName;
     const QByteArray longItem(200000, '7');
     const DamagedRow rows[] = {
-        // The closing tag of the version lost its slash: the variables would be passed over.
-        {snapshot, "<VERSION>\r\n01000000\r\n<VERSION>\r\n<VAR>\r\nA,1\r\n</VAR>\r\n",
-         "3: <VERSION> comes before </VERSION>"},
-        {snapshot, "<VERSION>\r\n01000000\r\n<VAR>\r\nA,1\r\n</VAR>\r\n",
-         "3: <VAR> comes before </VERSION>"},
-        {snapshot, "<VERSION>\r\n01000000\r\n02000000\r\n</VERSION>\r\n",
-         "3: the version section holds more than one line"},
+        // The version section is the writer's; one whose closing tag was lost ends where the
+        // next section begins, so no variable is passed over.
+        {snapshot,
+         "<VERSION>\r\n01000000\r\n<VERSION>\r\n<VAR>\r\nA,1\r\n</VAR>\r\n",
+         {},
+         {"<VAR>", "A,1", "</VAR>", "<ARRAY>", "</ARRAY>"}},
+        {snapshot,
+         "<VERSION>\r\n01000000\r\n<VAR>\r\nA,1\r\n</VAR>\r\n",
+         {},
+         {"<VAR>", "A,1", "</VAR>", "<ARRAY>", "</ARRAY>"}},
+        {snapshot,
+         "<VERSION>\r\n01000000\r\nbuild 7\r\n</VERSION>\r\n",
+         {},
+         {"<VAR>", "</VAR>", "<ARRAY>", "</ARRAY>"}},
         {snapshot, "<VERSION>\r\n01000000\r\n", "2: the file ends before </VERSION>"},
         // An array cut off at the end of the file, or by the next tag.
         {snapshot, "<ARRAY>\r\nFULL,2\r\n1,2\r\nCUT,6\r\n1,2,3,4,5\r\n",
@@ -116,12 +123,33 @@ TEST_F(SavedStateTest, ADamagedFileIsRefusedOrLoadsWhole) {
         {snapshot, "<ARRAY>\r\nA,1\r\n1\r\n", "3: the file ends before </ARRAY>"},
         {snapshot, "<VAR>\r\nA,1\r\nB,2\r\n", "3: the file ends before </VAR>"},
         {snapshot, "<VAR>\r\nA,1\r\n<ARRAY>\r\n</ARRAY>\r\n", "3: <ARRAY> comes before </VAR>"},
-        // A section of another name, a stray line and a stray closing tag each hide lines.
-        {snapshot, "<VAX>\r\nA,1\r\n</VAR>\r\n", "1: \"<VAX>\" is no section of this file"},
-        {snapshot, "<VAR>\r\n</VAR>\r\nstray\r\n<ARRAY>\r\n</ARRAY>\r\n",
-         "3: \"stray\" stands outside the sections"},
-        {snapshot, "<VAR>\r\n</VAR>\r\n</>\r\n<ARRAY>\r\nA,1\r\n1\r\n</ARRAY>\r\n",
-         "3: \"</>\" closes no section"},
+        // A section of another tag, a stray line and a stray closing tag are kept as they
+        // stand, after the sections the save writes.
+        {snapshot,
+         "<VERSION>\r\n01000000\r\n</VERSION>\r\n<THEME>\r\n  dark, \"x\"\r\n</THEME>\r\n"
+         "<VAR>\r\nA,1\r\n</VAR>\r\n<ARRAY>\r\n</ARRAY>\r\n<NOTE>\r\nsee <VAR>\r\n</Note>\r\n",
+         {},
+         {"<VAR>", "A,1", "</VAR>", "<ARRAY>", "</ARRAY>", "<THEME>", "  dark, \"x\"", "</THEME>",
+          "<NOTE>", "see <VAR>", "</Note>"}},
+        {snapshot,
+         "<VAX>\r\nA,1\r\n</VAR>\r\n",
+         {},
+         {"<VAR>", "</VAR>", "<ARRAY>", "</ARRAY>", "<VAX>", "A,1", "</VAR>"}},
+        {snapshot,
+         "<VAR>\r\n</VAR>\r\nstray\r\n<ARRAY>\r\n</ARRAY>\r\n",
+         {},
+         {"<VAR>", "</VAR>", "<ARRAY>", "</ARRAY>", "stray"}},
+        {snapshot,
+         "<VAR>\r\n</VAR>\r\n</>\r\n<ARRAY>\r\nA,1\r\n1\r\n</ARRAY>\r\n",
+         {},
+         {"<VAR>", "</VAR>", "<ARRAY>", "A,1", "  1.00000000000000e+00", "</ARRAY>", "</>"}},
+        // Another section whose closing tag was lost ends where the next section begins;
+        // blank lines are kept once other lines are.
+        {snapshot,
+         "\r\n<GRAPH>\r\n\r\nP,1\r\n<VAR>\r\nB,2\r\n</VAR>\r\n\r\n<EXTRA>\r\n\r\n",
+         {},
+         {"<VAR>", "B,2", "</VAR>", "<ARRAY>", "</ARRAY>", "<GRAPH>", "", "P,1", "", "<EXTRA>",
+          ""}},
         // A decimal comma: the value would be cut to 1.
         {snapshot, "<VAR>\r\nA,1,5\r\n</VAR>\r\n", "2: \"A\" is followed by more than one item"},
         {snapshot, "x,1\r\ny,2,\r\n", "2: \"y\" is followed by more than one item"},
@@ -131,7 +159,9 @@ TEST_F(SavedStateTest, ADamagedFileIsRefusedOrLoadsWhole) {
         {snapshot, "<VAR>\r\nA,1\r\n</VAR>\r\n\xEF\xBB", "4: the line is not UTF-8 text"},
         // The tail of the file overwritten with NUL bytes, as a crash can leave it.
         {snapshot, QByteArray("<VAR>\r\nA,1\r\n</VAR>\r\n\0\0\0\0", 24),
-         "4: \"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\" stands outside the sections"},
+         "4: the line holds NUL bytes: the file is damaged"},
+        {snapshot, QByteArray("<VAR>\r\n</VAR>\r\n<X>\r\n\0\0\r\n", 23),
+         "4: the line holds NUL bytes: the file is damaged"},
         // A huge item is quoted in part.
         {snapshot, "<VAR>\r\nA,x" + longItem + "\r\n</VAR>\r\n",
          "2: \"x777777777777777777777777777777777777777\"... is not a number"},
@@ -147,14 +177,14 @@ TEST_F(SavedStateTest, ADamagedFileIsRefusedOrLoadsWhole) {
          "x,1\ny , -2.5e3\r\"z z\",\"3\"",
          {},
          {"<VAR>", "X,1", "Y,-2500", "\"Z Z\",3", "</VAR>", "<ARRAY>", "</ARRAY>"}},
-        // The end line of an earlier version's macro typed into its text: what followed was a
-        // macro named after the rest of a line.
-        {macros, "\\$M\r\nA=1\r\n\\END\r\nX=2\r\n\\END\r\n",
-         "4: \"X=2\" is no name line (a backslash and a name)"},
-        {macros, "$AB\r\n1\r\n\\END\r\n", "1: \"$AB\" is no name line (a backslash and a name)"},
-        {macros, QByteArray(4, '\0'),
-         "1: \"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\" "
-         "is no name line (a backslash and a name)"},
+        // The end line of an earlier version's macro typed into its text: what followed it
+        // names a macro of its own, whole.
+        {macros,
+         "\\$M\r\nA=1\r\n\\END\r\nX=2\r\nY=3\r\n\\END\r\n",
+         {},
+         {"\\$M", "A=1", "\\END", "\\X=2", "Y=3", "\\END"}},
+        {macros, "$AB\r\n1\r\n\\END\r\n", {}, {"\\$AB", "1", "\\END"}},
+        {macros, QByteArray(4, '\0'), "1: the line holds NUL bytes: the file is damaged"},
         {macros, "\\$\xC3\x28\r\n\\END\r\n", "1: the line is not UTF-8 text"},
         {macros,
          "\\$A\r\n\\END\r\n\r\n \t\r\n\\$B\n1\r2\n\\END\n\n",
@@ -162,11 +192,14 @@ TEST_F(SavedStateTest, ADamagedFileIsRefusedOrLoadsWhole) {
          {"\\$A", "\\END", "\\$B", "1", "2", "\\END"}},
         // The last macro's end line missing: its lines are all there and the save adds it.
         {macros, "\\$A\r\n1\r\n", {}, {"\\$A", "1", "\\END"}},
-        // The key of a setting damaged: the setting would be lost at the next save.
-        {config, "X,1\r\nFORMA,%.3f\r\n", "2: \"FORMA\" is no setting"},
-        {config, "FORMAT,%.3f m\r\n", "1: \"FORMAT\" has more than one value"},
-        {config, "FORMAT,%.2f,kg\r\n", "1: \"FORMAT\" has more than one value"},
+        // A setting of another version is passed over; the file holds four settings anyway.
+        {config, "X,1\r\nTHEME,dark\r\nFORMA,%.3f\r\n", {}, {"X,1", "Y,0", "FORMAT,", "LOG,1"}},
+        // Earlier versions write a format as it stands.
+        {config, "FORMAT,%.3f m\r\n", {}, DefaultConfigWith("\"%.3f m\"")},
+        {config, "FORMAT,%.2f,kg\r\n", {}, DefaultConfigWith("\"%.2f,kg\"")},
+        {config, "X,3\r\n\r\n  \r\nY,4\r\n", {}, {"X,3", "Y,4", "FORMAT,", "LOG,1"}},
         {config, "X,1,2\r\n", "1: \"X\" has more than one value"},
+        {config, "LOG,yes\r\n", "1: \"yes\" is not an integer"},
         {config, "FORMAT,%.3f \xE2\x82\r\n", "1: the line is not UTF-8 text"},
         {config,
          "x, 7\n Log ,0\nFORMAT,\"%.3f m\"\nX,9",
@@ -192,6 +225,14 @@ TEST_F(SavedStateTest, ADamagedFileIsRefusedOrLoadsWhole) {
         }
         EXPECT_EQ(ReadBytes(path), row.Bytes) << "the file stays as it was";
         EXPECT_EQ(CaseEntries(), QStringList{row.File}) << "no other file is written";
+        if (row.Error.isEmpty()) {
+            // Saved, the file loads at the next start, and the save after it writes the same.
+            SaveSavedState(CaseFolder, *Evaluator, State, true);
+            Evaluator = std::make_unique<REquationEval>(1);
+            State = RSavedState();
+            EXPECT_EQ(Load(), QString());
+            EXPECT_EQ(NextSave(row.File), row.Loaded) << Shown(NextSave(row.File));
+        }
     }
 }
 
@@ -220,11 +261,11 @@ TEST_F(SavedStateTest, OnlyRegularFilesAreRead) {
          "it is larger than 256 MB"},
         {ConfigFileName,
          [](const QString& path) { ASSERT_TRUE(QFile::link(path + ".gone", path)); }, nullptr},
-        {MacroFileName,
+        {SnapshotFileName,
          [](const QString& path) {
              ASSERT_TRUE(QFile::link("/proc/self/maps", path)); // regular, but of no size
          },
-         "is no name line (a backslash and a name)"},
+         "is followed by more than one item"},
     };
     for (const Row& row : rows) {
         StartCase();

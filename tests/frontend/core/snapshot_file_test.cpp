@@ -265,6 +265,43 @@ TEST_F(SnapshotFileTest, ReadsPastAnyVersionAndBlankLinesBetweenSections) {
     EXPECT_EQ(VariablesOf(noVersion).size(), 1u);
 }
 
+TEST_F(SnapshotFileTest, BlankLinesArePassedOverInEveryForm) {
+    Load("\r\n \r\nx,1\r\n\r\n\t\r\ny,2\r\n\r\n");
+    ASSERT_EQ(VariablesOf(Evaluator).size(), 2u);
+    EXPECT_EQ(VariablesOf(Evaluator)[1].Name, QStringLiteral("Y"));
+
+    REquationEval tagged(1);
+    WriteBytes(Path, "\r\n<VAR>\r\n\r\nA,1\r\n  \r\n</VAR>\r\n<ARRAY>\r\n\r\nR,1\r\n\r\n5\r\n"
+                     "\r\n</ARRAY>\r\n");
+    EXPECT_TRUE(LoadSnapshot(Path, tagged).isEmpty());
+    ASSERT_EQ(VariablesOf(tagged).size(), 1u);
+    EXPECT_EQ(VariablesOf(tagged)[0].Value, 1.0);
+    ASSERT_EQ(ArraysOf(tagged).size(), 1u);
+    EXPECT_EQ(ArraysOf(tagged)[0].Values, std::vector<double>{5});
+}
+
+// Sections of another tag, as another version may write them, are no variables or arrays;
+// their lines are written back as they stood, after the arrays, at every save.
+TEST_F(SnapshotFileTest, SectionsOfAnotherTagAreWrittenBackAsTheyStood) {
+    const QByteArray kept = "<PLOT>\r\n  x, y ,\"a b\"\r\n\r\n<sub>\r\n</plot>\r\n"
+                            "<MATRIX>\r\nM,2,2\r\n1,2,3,4\r\n</MATRIX>\r\n";
+    WriteBytes(Path, "<VERSION>\r\n02000000\r\n</VERSION>\r\n<PLOT>\r\n  x, y ,\"a b\"\r\n\r\n"
+                     "<sub>\r\n</plot>\r\n<VAR>\r\nA,1\r\n</VAR>\r\n<ARRAY>\r\n</ARRAY>\r\n"
+                     "<MATRIX>\r\nM,2,2\r\n1,2,3,4\r\n</MATRIX>\r\n");
+    const QStringList other = LoadSnapshot(Path, Evaluator);
+    EXPECT_EQ(other, QStringList({"<PLOT>", "  x, y ,\"a b\"", "", "<sub>", "</plot>", "<MATRIX>",
+                                  "M,2,2", "1,2,3,4", "</MATRIX>"}));
+    ASSERT_EQ(VariablesOf(Evaluator).size(), 1u);
+    EXPECT_TRUE(ArraysOf(Evaluator).empty());
+
+    DefineVariable(Evaluator, "B", 2.0);
+    SaveSnapshot(Path, Evaluator, other);
+    EXPECT_TRUE(ReadBytes(Path).endsWith("B,2\r\n</VAR>\r\n<ARRAY>\r\n</ARRAY>\r\n" + kept));
+    REquationEval back(1);
+    EXPECT_EQ(LoadSnapshot(Path, back), other);
+    EXPECT_EQ(VariablesOf(back).size(), 2u);
+}
+
 TEST_F(SnapshotFileTest, AMissingOrEmptyFileAddsNothing) {
     LoadSnapshot(PathOf("NONE.DAT"), Evaluator);
     Load("");
@@ -291,7 +328,6 @@ TEST_F(SnapshotFileTest, AMalformedFileRaisesAnErrorAndAddsNothing) {
     const Row rows[] = {
         {"<VAR>\r\nA,1\r\nB,\"1,2x\"\r\n</VAR>\r\n",
          "SNAPSHOT.DAT line 3: \"1,2x\" is not a number"},
-        {"<VAR>\r\nA,1\r\n\r\n</VAR>\r\n", "SNAPSHOT.DAT line 3: the line is empty"},
         {"<VAR>\r\nA\r\n</VAR>\r\n", "SNAPSHOT.DAT line 2: \"A\" has no value"},
         {"<VAR>\nA,NAN\n</VAR>\n", "SNAPSHOT.DAT line 2: \"NAN\" is not a number"},
         {"<VAR>\nA,-INF\n</VAR>\n", "SNAPSHOT.DAT line 2: \"-INF\" is not a number"},
@@ -304,8 +340,8 @@ TEST_F(SnapshotFileTest, AMalformedFileRaisesAnErrorAndAddsNothing) {
          "SNAPSHOT.DAT line 2: \"-3\" is not an element count of 1 or more"},
         {"<ARRAY>\nA,2\n1,,2\n</ARRAY>\n", "SNAPSHOT.DAT line 3: \"\" is not a number"},
         {"x,1\ny,2\nz\n", "SNAPSHOT.DAT line 3: \"z\" has no value"},
-        {"x,1\n\n", "SNAPSHOT.DAT line 2: the line is empty"},
         {"x,1.5.\n", "SNAPSHOT.DAT line 1: \"1.5.\" is not a number"},
+        {"<VAR>\nA,1\n\x01\n</VAR>\n", "SNAPSHOT.DAT line 3: the line is empty"},
     };
     for (const Row& row : rows) {
         WriteBytes(Path, row.Bytes);

@@ -8,13 +8,14 @@
 #include "display/calc_panel.h"
 #include "engine/equation_eval.h"
 #include "frontend/core/document_opener.h"
+#include "frontend/core/key_layout.h"
+#include "frontend/core/manual_path.h"
 #include "frontend/core/text_file.h"
 #include "frontend/window/body_picture.h"
 #include "frontend/window/built_body_picture.h"
 #include "frontend/window/built_face.h"
 #include "frontend/window/calc_form.h"
 #include "frontend/window/calc_key.h"
-#include "frontend/window/key_layout.h"
 #include "frontend/window/session_end.h"
 #include "support/fake_opener.h"
 
@@ -103,8 +104,8 @@ protected:
 
     // Steps: "[c]" clicks the key showing c; "{Name}" presses a physical key that gives no
     // character ({Shift} down, {/Shift} up, {Left}, {Up}, {Right}, {Down}, {Enter},
-    // {Backspace}, {Copy}, {Paste}, {Ctrl+J}, {Ctrl+M}); anything else is typed on the
-    // physical keyboard.
+    // {Backspace}, {Copy}, {Paste}, {Ctrl+J}, {Ctrl+M}, {Keypad Enter}); anything else is typed on
+    // the physical keyboard.
     void Do(const QStringList& steps) {
         for (const QString& step : steps) {
             if (step.size() > 2 && step.startsWith(u'[') && step.endsWith(u']')) {
@@ -145,6 +146,9 @@ protected:
         else if (name == QStringLiteral("Ctrl+J"))
             QTest::sendKeyEvent(QTest::Click, form, Qt::Key_J, QStringLiteral("\n"),
                                 Qt::ControlModifier);
+        else if (name == QStringLiteral("Keypad Enter"))
+            QTest::sendKeyEvent(QTest::Click, form, Qt::Key_Enter, QStringLiteral("\r"),
+                                Qt::KeypadModifier);
         else if (name == QStringLiteral("Ctrl+M"))
             QTest::sendKeyEvent(QTest::Click, form, Qt::Key_M, QStringLiteral("\r"),
                                 Qt::ControlModifier);
@@ -153,13 +157,13 @@ protected:
     }
 
     QString Row(int row) const {
-        QString text = Form->Display->CellRow(row);
+        QString text = Form->Machine.Text().CellRow(row);
         while (text.endsWith(u' '))
             text.chop(1);
         return text;
     }
 
-    QString AnswerRow() const { return Row(Form->Display->Rows - 1).trimmed(); }
+    QString AnswerRow() const { return Row(Form->Machine.Text().Rows - 1).trimmed(); }
 
     bool WaitUntilIdle() {
         QDeadlineTimer deadline(20000);
@@ -193,34 +197,23 @@ struct KeyCase {
     QString Clipboard = QStringLiteral("(untouched)");
 };
 
-TEST_F(CalcFormTest, KeySequencesGiveTheirRowsAnswersAndClipboard) {
+// What the window passes on to the machine, whose tests cover what the keys then do: clicks
+// on the face by the key's caption, and the physical keyboard's events as Qt delivers them.
+TEST_F(CalcFormTest, ClicksAndPhysicalKeysReachTheMachine) {
     const QString untouched = QStringLiteral("(untouched)");
     const KeyCase cases[] = {
         {"typed line", {"1+2", "{Enter}"}, "1+2", "3"},
         {"on-screen keys", {"[1]", "[+]", "[2]", "[enter]"}, "1+2", "3"},
-        {"blanks do not count", {"1 + 2", "[ent]"}, "1 + 2", "3"},
-        {"a key after an answer starts a fresh line", {"1+2", "{Enter}", "[7]"}, "7", ""},
-        {"typing after an answer starts a fresh line", {"1+2", "{Enter}", "5"}, "5", ""},
-        {"copy keeps the answer and takes it", {"1+2", "{Enter}", "[copy]"}, "1+2", "3", "3"},
-        {"copy while editing takes the line", {"1 + 2", "[copy]"}, "1 + 2", "", "1 + 2"},
-        {"left arrow brings the line back", {"1+2", "{Enter}", "[\u2190]"}, "1+2", ""},
-        {"enter after an answer calculates nothing", {"1+2", "{Enter}", "[enter]"}, "", ""},
-        {"shift gives one shifted character", {"[shift]", "[&]", "[7]"}, "&7", ""},
-        {"shift survives an arrow", {"12", "[shift]", "[\u2190]", "[(]"}, "1(2", ""},
+        {"the keypad's enter", {"6*7", "{Keypad Enter}"}, "6*7", "42"},
+        {"ctrl+m is enter", {"2+2", "{Ctrl+M}"}, "2+2", "4"},
+        {"a line break is kept as a star", {"1", "{Ctrl+J}", "2"}, "1*2", ""},
         {"letters are capitals", {"abc"}, "ABC", ""},
         {"backspace", {"123", "[bs]", "{Backspace}"}, "1", ""},
-        {"clear", {"123", "[clear]"}, "", ""},
-        {"recall", {"2*3", "{Enter}", "[recall]", "[+]", "[recall]"}, "6+6", ""},
-        {"recall after an error keeps the last answer",
-         {"2*3", "{Enter}", "1/0", "{Enter}", "[recall]"},
-         "6",
-         ""},
-        {"general format", {"1/3", "{Enter}"}, "1/3", "0.333333333333333"},
-        {"division by zero warns", {"1/0", "{Enter}"}, "1/0", "ERROR F"},
-        {"unknown macro", {"$AREAS", "{Enter}"}, "$AREAS", "ERROR 81"},
-        {"dollar alone is calculated", {"$", "{Enter}"}, "$", "ERROR 12"},
+        {"shift held gives the shifted key", {"{Shift}", "[&]", "{/Shift}", "[7]"}, "&7", ""},
         {"ctrl+c copies the answer", {"2^10", "{Enter}", "{Copy}"}, "2^10", "1024", "1024"},
+        {"ctrl+v pastes", {"{Paste}"}, "(UNTOUCHED)", "", "(untouched)"},
         {"physical arrows move without a fresh line", {"12", "{Left}", "{Left}", "9"}, "912", ""},
+        {"up and down", {"[DEF]", "$A", "{Enter}", "1", "{Enter}", "2", "{Up}", "3"}, "13", ""},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -230,15 +223,26 @@ TEST_F(CalcFormTest, KeySequencesGiveTheirRowsAnswersAndClipboard) {
         EXPECT_EQ(Row(0), c.Row0);
         EXPECT_EQ(AnswerRow(), c.Answer);
         EXPECT_EQ(QGuiApplication::clipboard()->text(), c.Clipboard);
-        EXPECT_FALSE(Form->ShiftOn || Form->KeyNamed("SpeedButton8")->Caption() != "7")
+        EXPECT_FALSE(Form->Machine.IsShiftOn() || Form->KeyNamed("SpeedButton8")->Caption() != "7")
             << "the keyboard is left shifted";
     }
+    // A held Shift key repeats as a release and a press, both marked as repeats: the shift
+    // stays on until the key really goes up.
+    Start();
+    QTest::keyPress(Form.get(), Qt::Key_Shift, Qt::ShiftModifier);
+    for (const QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress}) {
+        QKeyEvent repeat(type, Qt::Key_Shift, Qt::ShiftModifier, QString(), true);
+        QApplication::sendEvent(Form.get(), &repeat);
+    }
+    EXPECT_TRUE(Form->Machine.IsShiftOn());
+    QTest::keyRelease(Form.get(), Qt::Key_Shift);
+    EXPECT_FALSE(Form->Machine.IsShiftOn());
 }
 
 TEST_F(CalcFormTest, ShiftChangesTheCaptionsOfItsKeysOnly) {
     RTestForm& form = Start();
     Do({"{Shift}"});
-    EXPECT_TRUE(form.ShiftOn);
+    EXPECT_TRUE(form.Machine.IsShiftOn());
     EXPECT_EQ(form.KeyNamed("SpeedButton53")->Caption(), "paste");
     EXPECT_EQ(form.KeyNamed("SpeedButton79")->Caption(), "reset");
     EXPECT_EQ(form.KeyNamed("SpeedButton8")->Caption(), "&");
@@ -246,7 +250,7 @@ TEST_F(CalcFormTest, ShiftChangesTheCaptionsOfItsKeysOnly) {
     EXPECT_EQ(form.KeyNamed("SpeedButton14")->Caption(), "Q");
     EXPECT_EQ(form.KeyNamed("SpeedButton59")->Caption(), "7");
     Do({"{/Shift}"});
-    EXPECT_FALSE(form.ShiftOn);
+    EXPECT_FALSE(form.Machine.IsShiftOn());
     EXPECT_EQ(form.KeyNamed("SpeedButton53")->Caption(), "copy");
     EXPECT_EQ(form.KeyNamed("SpeedButton79")->Caption(), "clear");
 
@@ -272,166 +276,14 @@ TEST_F(CalcFormTest, ShiftChangesTheCaptionsOfItsKeysOnly) {
     EXPECT_EQ(Row(0), "!");
 }
 
-TEST_F(CalcFormTest, PasteConvertsToWhatTheDisplayCanShow) {
-    Start();
-    QGuiApplication::clipboard()->setText(QStringLiteral("ab\u20ac1"));
-    Do({"1+2", "{Enter}", "[shift]", "[paste]"});
-    // Paste does not start a fresh line, so it lands behind the calculated line.
-    EXPECT_EQ(Row(0), "1+2AB*1");
-    EXPECT_FALSE(Form->ShiftOn);
-    Do({"[clear]", "{Paste}"});
-    EXPECT_EQ(Row(0), "AB*1");
-}
-
-TEST_F(CalcFormTest, UserFormatIsShownUpperCasedAndLoggedAsPrinted) {
-    QDir().mkpath(Folder);
-    WriteLines(Folder + "CONFIG.DAT", {"X,0", "Y,0", "FORMAT,%.12g", "LOG,1"});
-    Start();
-    Do({"1/3", "{Enter}"});
-    EXPECT_EQ(AnswerRow(), "0.333333333333");
-    Do({"1E20", "{Enter}"});
-    EXPECT_EQ(AnswerRow(), "1E+20");
-    const QStringList log = ReadLines(Folder + "ZT.LOG");
-    EXPECT_TRUE(log.contains("Answer: 0.333333333333"));
-    EXPECT_TRUE(log.contains("Answer: 1e+20"));
-}
-
-TEST_F(CalcFormTest, ErrorDetailButtonFollowsTheMessages) {
-    RTestForm& form = Start();
-    EXPECT_FALSE(form.SpeedButton80->isEnabled());
-    Do({"1/0", "{Enter}"});
-    EXPECT_TRUE(form.SpeedButton80->isEnabled());
-    Do({"   ", "{Enter}"});
-    EXPECT_FALSE(form.SpeedButton80->isEnabled()) << "an empty line clears the messages";
-    EXPECT_TRUE(form.Evaluator->Messages.isEmpty());
-}
-
-TEST_F(CalcFormTest, ExceptionsOfALineGoToTheErrorBoxAndLeaveTheLine) {
-    RTestForm& form = Start();
-    Do({"1.2.3+1", "{Enter}"});
-    ASSERT_EQ(form.ErrorBoxes.size(), 1);
-    EXPECT_TRUE(form.ErrorBoxes.at(0).contains("1.2.")) << form.ErrorBoxes.at(0).toStdString();
-    EXPECT_EQ(form.Display->EditMode, 1);
-    EXPECT_EQ(Row(0), "1.2.3+1");
-
-    Do({"[clear]", "1E300*1E300", "{Enter}"});
-    ASSERT_EQ(form.ErrorBoxes.size(), 2);
-    EXPECT_EQ(form.ErrorBoxes.at(1), "Floating point overflow");
-    EXPECT_FALSE(form.SpeedButton80->isEnabled());
-    EXPECT_EQ(form.LastAnswer(), 0.0);
-}
-
-TEST_F(CalcFormTest, ResetClearsStoredDataOutsideDefModeOnly) {
-    RTestForm& form = Start();
-    Do({"X=5", "{Enter}", "A(3)=2", "{Enter}"});
-    DefineMacro("$M", {"X+1"});
-    ASSERT_EQ(form.State.Macros.size(), 1);
-
-    Do({"[DEF]", "[shift]", "[reset]"});
-    EXPECT_EQ(form.State.Macros.size(), 1) << "reset does nothing in DEF mode";
-    Do({"[DEF]"});
-
-    form.MacrosModified = false;
-    Do({"[shift]", "[reset]"});
-    EXPECT_TRUE(form.State.Macros.isEmpty());
-    EXPECT_TRUE(form.MacrosModified);
-    EXPECT_TRUE(form.Evaluator->Arrays.empty());
-    ASSERT_EQ(form.Evaluator->Variables.size(), 1u) << "variables stay, with the value 0";
-    EXPECT_EQ(form.Evaluator->Variables.at(0).Value, 0.0);
-    EXPECT_FALSE(form.ShiftOn);
-}
-
-// --- DEF mode ---
-
-TEST_F(CalcFormTest, DefineStoreRunAndDeleteAMacro) {
-    RTestForm& form = Start();
-    DefineMacro("$AREA", {"R=2", "A=PAI*R*R"});
-    ASSERT_EQ(form.State.Macros.size(), 1);
-    EXPECT_EQ(form.State.Macros.at(0).Name, "$AREA");
-    EXPECT_EQ(form.State.Macros.at(0).Lines, QStringList({"R=2", "A=PAI*R*R"}));
-    EXPECT_TRUE(form.MacrosModified);
-    EXPECT_EQ(form.Display->DefMode, 0);
-    EXPECT_TRUE(form.Display->StatusText.isEmpty());
-
-    Do({"$ AREA", "{Enter}"});
-    ASSERT_TRUE(WaitUntilIdle());
-    EXPECT_EQ(AnswerRow(), "12.5663706143592");
-    EXPECT_DOUBLE_EQ(form.LastAnswer(), 4 * 3.141592653589793);
-
-    // A name line and DEF at once leaves an empty macro, which is deleted.
-    Do({"[DEF]", "$EMPTY", "{Enter}", "[DEF]"});
-    EXPECT_EQ(form.State.Macros.size(), 1);
-
-    // Opening the macro and deleting all its text deletes it.
-    Do({"[DEF]", "$AREA", "{Enter}"});
-    EXPECT_EQ(Row(0), "R=2");
-    EXPECT_EQ(Row(1), "A=PAI*R*R");
-    Do({"[clear]", "[DEF]"});
-    EXPECT_TRUE(form.State.Macros.isEmpty());
-}
-
-// A line break typed into a line, or a line that reads as the macro file's end line, would
-// come back from the file otherwise than it went in. Ctrl+M is the Enter key's character.
-TEST_F(CalcFormTest, TypedMacroLinesComeBackFromTheFileAsStored) {
-    RTestForm& form = Start();
-    Do({"[DEF]", "$M", "{Enter}", "a=1", "{Ctrl+J}", "b=2", "{Ctrl+M}", "\\END", "{Enter}", "C=3",
-        "[DEF]"});
-    ASSERT_EQ(form.State.Macros.size(), 1);
-    const RMacro stored{"$M", {"A=1*B=2", " \\END", "C=3"}};
-    EXPECT_EQ(form.State.Macros.at(0), stored);
-    ASSERT_TRUE(form.Shutdown());
-
-    RTestForm& next = Start();
-    ASSERT_EQ(next.State.Macros.size(), 1);
-    EXPECT_EQ(next.State.Macros.at(0), stored);
-    Do({"[DEF]", "$M", "{Enter}"});
-    EXPECT_EQ(Row(1), " \\END");
-}
-
-TEST_F(CalcFormTest, NameLines) {
-    RTestForm& form = Start();
-    DefineMacro("$FIRST", {"A=1"});
-    DefineMacro("$SECOND", {"B=2", "C=3"});
-
-    struct NameCase {
-        QString Line;
-        QString Answer;     // the bottom row right after enter
-        QString StatusText; // the macro opened, if any
-    };
-    const NameCase cases[] = {
-        {"AREA", "ERROR M", ""}, {"$1A", "ERROR M", ""},     {"$A+B", "ERROR M", ""},
-        {"$A B", "", "$AB"},     {"$SECOND", "", "$SECOND"},
-    };
-    for (const NameCase& c : cases) {
-        SCOPED_TRACE(c.Line.toStdString());
-        Do({"[DEF]", c.Line, "{Enter}"});
-        EXPECT_EQ(AnswerRow(), c.Answer);
-        EXPECT_EQ(form.Display->StatusText, c.StatusText);
-        EXPECT_EQ(form.Display->DefMode, 1);
-        Do({"[DEF]"});
-    }
-    EXPECT_EQ(form.State.Macros.size(), 2) << "the macro $AB stayed empty and was deleted";
-
-    // "$" alone lists the names; enter on the second opens it.
-    Do({"[DEF]", "$", "{Enter}"});
-    EXPECT_EQ(Row(0), "$FIRST");
-    EXPECT_EQ(Row(1), "$SECOND");
-    Do({"[\u2193]", "[enter]"});
-    EXPECT_EQ(form.Display->StatusText, "$SECOND");
-    EXPECT_EQ(Row(0), "B=2");
-    EXPECT_EQ(Row(1), "C=3");
-    Do({"[DEF]"});
-    EXPECT_EQ(form.State.Macros.at(1).Lines, QStringList({"B=2", "C=3"}));
-}
-
 // --- Macro runs on the calculation thread ---
 
-TEST_F(CalcFormTest, MacroRunsAndTheirCodes) {
+// The window runs a macro on a thread of its own and hands its end back to the machine: an
+// answer, a warning, and a fault raised on that thread.
+TEST_F(CalcFormTest, MacrosRunOnTheCalculationThread) {
     RTestForm& form = Start();
     DefineMacro("$FIVE", {"X=5"});
     DefineMacro("$WARN", {"Y=1/0", "Y=2"});
-    DefineMacro("$PRINT", {"%PRINT:3", "Y=4"});
-    DefineMacro("$BAD", {"%IF:1", "Y=2"});
     DefineMacro("$FAULT", {"Z=1E300", "Z=Z*Z"});
 
     struct RunCase {
@@ -441,8 +293,9 @@ TEST_F(CalcFormTest, MacroRunsAndTheirCodes) {
         bool ErrorDetail;
     };
     const RunCase cases[] = {
-        {"$FIVE", "5", 5, false},      {"$WARN", "ERROR F", 5, true},  {"$PRINT", "4", 4, true},
-        {"$BAD", "ERROR 82", 4, true}, {"$FAULT", "ERROR F", 4, true},
+        {"$FIVE", "5", 5, false},
+        {"$WARN", "ERROR F", 5, true},
+        {"$FAULT", "ERROR F", 5, true},
     };
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.Line.toStdString());
@@ -452,10 +305,11 @@ TEST_F(CalcFormTest, MacroRunsAndTheirCodes) {
         EXPECT_EQ(form.LastAnswer(), c.LastAnswer);
         EXPECT_EQ(form.SpeedButton80->isEnabled(), c.ErrorDetail);
         EXPECT_TRUE(form.ErrorBoxes.isEmpty());
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     }
     // The fault that ended the last run is named in the messages.
-    EXPECT_TRUE(form.Evaluator->Messages.join('\n').contains("Floating point overflow"))
-        << form.Evaluator->Messages.join('\n').toStdString();
+    EXPECT_TRUE(form.Machine.Evaluator->Messages.join('\n').contains("Floating point overflow"))
+        << form.Machine.Evaluator->Messages.join('\n').toStdString();
 }
 
 TEST_F(CalcFormTest, OffBreaksAnEndlessMacroAndKeysAreDeadMeanwhile) {
@@ -469,10 +323,10 @@ TEST_F(CalcFormTest, OffBreaksAnEndlessMacroAndKeysAreDeadMeanwhile) {
     const QString before = Row(0);
     Do({"123", "[4]", "[enter]", "[DEF]", "{Enter}", "[shift]", "[clear]"});
     EXPECT_EQ(Row(0), before);
-    EXPECT_FALSE(form.ShiftOn);
+    EXPECT_FALSE(form.Machine.IsShiftOn());
     EXPECT_EQ(form.KeyNamed("SpeedButton52")->accessibleDescription(), "")
         << "a dead shift key reads as on";
-    EXPECT_EQ(form.State.Macros.size(), 1);
+    EXPECT_EQ(form.Machine.State.Macros.size(), 1);
 
     form.KeyNamed("SpeedButton70")->click();
     ASSERT_TRUE(WaitUntilIdle());
@@ -507,93 +361,50 @@ TEST_F(CalcFormTest, FirstStartCreatesTheFolderAndOffSavesTheState) {
     EXPECT_TRUE(log.at(1).endsWith(" End"));
 }
 
-TEST_F(CalcFormTest, SessionLogAndFilesMatchWhatWasDone) {
+// A damaged file ends the window's start with its error, and no file changes.
+TEST_F(CalcFormTest, ADamagedFileStopsTheStartAndNoFileChanges) {
+    const QByteArray damaged("<VAR>\r\nA,1\r\n<ARRAY>\r\n</ARRAY>\r\n");
+    const QByteArray log("earlier run\r\n");
+    ASSERT_TRUE(QDir().mkpath(Folder));
+    for (const auto& [name, bytes] :
+         {std::pair{"SNAPSHOT.DAT", damaged}, std::pair{"ZT.LOG", log}}) {
+        QFile file(Folder + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    try {
+        Start();
+        ADD_FAILURE() << "the window started";
+    } catch (const RDataFileError& error) {
+        EXPECT_EQ(error.Message(), Folder + "SNAPSHOT.DAT line 3: <ARRAY> comes before </VAR>");
+    }
+    EXPECT_EQ(QDir(Folder).entryList(QDir::Files, QDir::Name),
+              QStringList({"SNAPSHOT.DAT", "ZT.LOG"}));
+    EXPECT_EQ(ReadBytes(Folder + "SNAPSHOT.DAT"), damaged);
+    EXPECT_EQ(ReadBytes(Folder + "ZT.LOG"), log);
+}
+
+// Files as earlier versions wrote them start the window, and OFF writes back all they held.
+TEST_F(CalcFormTest, FilesOfEarlierVersionsStartAndOffKeepsWhatTheyHeld) {
+    QDir().mkpath(Folder);
+    WriteLines(Folder + "SNAPSHOT.DAT", {"<VERSION>", "01000000", "</VERSION>", "<THEME>", "dark",
+                                         "</THEME>", "<VAR>", "R,2", "</VAR>"});
+    WriteLines(Folder + "MACRO.DAT", {"$AREA", "A=PAI*R^2", "\\END", "X=2", "Y=3", "\\END"});
+    WriteLines(Folder + "CONFIG.DAT", {"X,0", "THEME,dark", "FORMAT,%.3f m", "LOG,1"});
     RTestForm& form = Start();
-    Do({"X=1+2*3", "{Enter}"});
-    DefineMacro("$M", {"Y=X*2"});
-    Do({"$M", "{Enter}"});
+    Do({"$AREA", "{Enter}"});
     ASSERT_TRUE(WaitUntilIdle());
-    Do({"$NONE", "{Enter}"});
+    EXPECT_EQ(AnswerRow(), "12.566 M");
+    DefineMacro("$B", {"B=1"});
     ASSERT_TRUE(form.Shutdown());
 
-    QStringList log = ReadLines(Folder + "ZT.LOG");
-    ASSERT_GE(log.size(), 2);
-    EXPECT_TRUE(log.first().endsWith(" Start"));
-    EXPECT_TRUE(log.last().endsWith(" End"));
-    log.removeFirst();
-    log.removeLast();
-    EXPECT_EQ(log, QStringList({"Immediate calculation", "___ISN@___PNT:__STATEMENT____________",
-                                "     1@000001:  X=1+2*3", "Answer: 7", "Compiling $M",
-                                "___ISN@___PNT:__STATEMENT____________", "     1@000001:  Y=X*2"}));
-    EXPECT_EQ(ReadLines(Folder + "MACRO.DAT"), QStringList({"\\$M", "Y=X*2", "\\END"}));
-    EXPECT_TRUE(ReadLines(Folder + "SNAPSHOT.DAT").join('\n').contains("X,7"));
-}
-
-TEST_F(CalcFormTest, LogIsKeptOrDeletedAtStartAsConfigured) {
-    QDir().mkpath(Folder);
-    WriteLines(Folder + "ZT.LOG", {"old line"});
-    WriteLines(Folder + "CONFIG.DAT", {"LOG,0"});
-    Start();
-    EXPECT_EQ(ReadLines(Folder + "ZT.LOG").first(), "old line");
-    Form.reset();
-    WriteLines(Folder + "CONFIG.DAT", {"LOG,1"});
-    Start();
-    EXPECT_EQ(ReadLines(Folder + "ZT.LOG").size(), 1);
-}
-
-// A damaged file ends the start with its error, before anything is written: every file,
-// the log included, stays byte for byte as it was.
-TEST_F(CalcFormTest, ADamagedFileStopsTheStartAndNoFileChanges) {
-    struct DamageCase {
-        QString File;
-        QByteArray Bytes;
-        const char* Error; // the end of the message
-    };
-    const DamageCase cases[] = {
-        {"SNAPSHOT.DAT", "<VERSION>\r\n01000000\r\n<VERSION>\r\n<VAR>\r\nA,1\r\n</VAR>\r\n",
-         "SNAPSHOT.DAT line 3: <VERSION> comes before </VERSION>"},
-        {"SNAPSHOT.DAT", "<ARRAY>\r\nCUT,6\r\n1,2,3,4,5\r\n",
-         "SNAPSHOT.DAT line 3: the file ends after 5 of the 6 values of the array \"CUT\""},
-        {"SNAPSHOT.DAT", "<VAR>\r\nX\xE9,1\r\n</VAR>\r\n",
-         "SNAPSHOT.DAT line 2: the line is not UTF-8 text"},
-        {"SNAPSHOT.DAT", "VERSION,1\r\n[VARIABLE]\r\nX,abc\r\n",
-         "SNAPSHOT.DAT line 2: \"[VARIABLE]\" has no value"},
-        {"MACRO.DAT", "\\$M\r\nA=1\r\n\\END\r\nX=2\r\n\\END\r\n",
-         "MACRO.DAT line 4: \"X=2\" is no name line (a backslash and a name)"},
-        {"CONFIG.DAT", "X,10\r\nY,20\r\nFORMAT,%.3f m\r\nLOG,0\r\n",
-         "CONFIG.DAT line 3: \"FORMAT\" has more than one value"},
-    };
-    const QByteArray log("\xEF\xBB\xBF"
-                         "earlier run\r\n");
-    const QByteArray config("\xEF\xBB\xBFLOG,0\r\n");
-    for (const DamageCase& c : cases) {
-        SCOPED_TRACE(c.Error);
-        QDir(Folder).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(Folder));
-        const auto write = [this](const QString& name, const QByteArray& bytes) {
-            QFile file(Folder + name);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(bytes);
-        };
-        write("ZT.LOG", log);
-        if (c.File != "CONFIG.DAT")
-            write("CONFIG.DAT", config);
-        write(c.File, c.Bytes);
-        const QStringList before = QDir(Folder).entryList(QDir::Files, QDir::Name);
-
-        try {
-            Start();
-            ADD_FAILURE() << "the window started";
-        } catch (const RDataFileError& error) {
-            EXPECT_EQ(error.Message(), Folder + QString::fromUtf8(c.Error));
-        }
-        EXPECT_EQ(QDir(Folder).entryList(QDir::Files, QDir::Name), before);
-        EXPECT_EQ(ReadBytes(Folder + c.File), c.Bytes);
-        EXPECT_EQ(ReadBytes(Folder + "ZT.LOG"), log);
-        if (c.File != "CONFIG.DAT") {
-            EXPECT_EQ(ReadBytes(Folder + "CONFIG.DAT"), config);
-        }
-    }
+    const QStringList snapshot = ReadLines(Folder + "SNAPSHOT.DAT");
+    EXPECT_EQ(snapshot.mid(3), QStringList({"<VAR>", "R,2", "A,12.5663706143592", "</VAR>",
+                                            "<ARRAY>", "</ARRAY>", "<THEME>", "dark", "</THEME>"}));
+    EXPECT_EQ(ReadLines(Folder + "MACRO.DAT"),
+              QStringList({"\\$AREA", "A=PAI*R^2", "\\END", "\\X=2", "Y=3", "\\END", "\\$B", "B=1",
+                           "\\END"}));
+    EXPECT_EQ(ReadLines(Folder + "CONFIG.DAT").mid(2), QStringList({"FORMAT,\"%.3f m\"", "LOG,1"}));
 }
 
 TEST_F(CalcFormTest, ShutdownThatCannotWriteKeepsRunning) {
@@ -648,16 +459,9 @@ TEST_F(CalcFormTest, ShutdownWhileAMacroRunsStopsItFirst) {
     Do({"$LOOP", "{Enter}"});
     ASSERT_TRUE(form.IsBusy());
     EXPECT_TRUE(form.Shutdown());
-    EXPECT_FALSE(form.Evaluator->IsRunning());
+    EXPECT_FALSE(form.Machine.Evaluator->IsRunning());
     EXPECT_TRUE(QFile::exists(Folder + "SNAPSHOT.DAT"));
     EXPECT_EQ(ReadLines(Folder + "MACRO.DAT").first(), "\\$LOOP");
-}
-
-TEST_F(CalcFormTest, EditedMacroIsStoredAtShutdown) {
-    RTestForm& form = Start();
-    Do({"[DEF]", "$KEEP", "{Enter}", "1+1"});
-    ASSERT_TRUE(form.Shutdown());
-    EXPECT_EQ(ReadLines(Folder + "MACRO.DAT"), QStringList({"\\$KEEP", "1+1", "\\END"}));
 }
 
 // --- The window ---
@@ -928,7 +732,8 @@ TEST_F(CalcFormTest, ManualKeySaysWhenTheManualCannotOpen) {
     {
         RFakeOpener opener(0);
         form.KeyNamed("SpeedButton82")->click();
-        EXPECT_EQ(form.MessageBoxes, QStringList({"Manual.PDF open error"}));
+        EXPECT_EQ(form.MessageBoxes, QStringList({ManualOpenErrorMessage(QString())}));
+        EXPECT_TRUE(form.MessageBoxes.value(0).contains(manual + "\n"));
         EXPECT_TRUE(opener.Arguments().isEmpty()) << "a missing manual is not handed over";
     }
 
@@ -945,7 +750,7 @@ TEST_F(CalcFormTest, ManualKeySaysWhenTheManualCannotOpen) {
         ASSERT_TRUE(finished.wait(30000));
         EXPECT_EQ(opener.Arguments(), manual + "\n");
         EXPECT_EQ(form.MessageBoxes,
-                  status == 0 ? QStringList() : QStringList({"Manual.PDF open error"}));
+                  status == 0 ? QStringList() : QStringList({ManualOpenErrorMessage(manual)}));
     }
     QFile::remove(manual);
 }
@@ -984,7 +789,7 @@ TEST_F(CalcFormTest, WindowButtonsAreReachableFromTheKeyboard) {
     QFile::remove(manual);
     form.MessageBoxes.clear();
     QTest::keyClick(&form, Qt::Key_F1);
-    EXPECT_EQ(form.MessageBoxes, QStringList({"Manual.PDF open error"}));
+    EXPECT_EQ(form.MessageBoxes, QStringList({ManualOpenErrorMessage(QString())}));
 
     // OFF from the menu saves and ends, as the key does.
     for (QAction* action : menu->actions()) {

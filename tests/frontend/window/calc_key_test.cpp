@@ -1,8 +1,8 @@
 // The keys of the face as a user reads them: every caption stands out from its cap, and a key
 // that does nothing looks unlike one that works.
 
+#include "frontend/core/key_layout.h"
 #include "frontend/window/calc_key.h"
-#include "frontend/window/key_layout.h"
 
 #include <QImage>
 #include <QPixmap>

@@ -1,8 +1,8 @@
 // The window's helpers that talk to the system: the single-instance guard, its activation
 // socket, and the end of the session.
 
+#include "frontend/core/data_folder_lock.h"
 #include "frontend/window/activation_socket.h"
-#include "frontend/window/file_lock.h"
 #include "frontend/window/instance_guard.h"
 #include "frontend/window/private_folder.h"
 #include "frontend/window/session_end.h"
@@ -40,6 +40,8 @@ const char* NameOf(RStart start) {
         return "OtherActivated";
     case RStart::OtherUnreachable:
         return "OtherUnreachable";
+    case RStart::CalcSaving:
+        return "CalcSaving";
     }
     return "?";
 }
@@ -229,45 +231,39 @@ TEST(InstanceGuard, DataFoldersAreGuardedEachOnItsOwn) {
     EXPECT_TRUE(activation.wait(5000));
 }
 
-// The lock is the kernel's: a holder killed outright leaves its file, which the next taker
-// locks at once; one that lets go removes the file; no holder's file is removed by another.
-TEST(FileLock, HeldUntilReleasedOrItsProcessEnds) {
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("lock"));
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t holder = ::fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        RFileLock lock(path);
-        const char result = lock.TryLock() == RFileLock::RResult::Locked ? 'y' : 'n';
-        [[maybe_unused]] const ssize_t written = ::write(ready[1], &result, 1);
-        ::pause();
-        ::_exit(0);
-    }
-    ::close(ready[1]);
-    char result = 0;
-    ASSERT_EQ(::read(ready[0], &result, 1), 1);
-    ::close(ready[0]);
-    EXPECT_EQ(result, 'y');
+// zt9-calc --save holds the data folder's lock while it runs. A start that finds it so is told
+// who holds it, listens nowhere and changes no file; once zt9-calc has let go it starts, and
+// from then on zt9-calc finds the folder held by the window. A note left by a zt9-calc that
+// was killed does not hold a start up.
+TEST(InstanceGuard, AStartFindsZt9CalcSavingAndStartsOnceItEnds) {
+    RDesk desk;
+    ASSERT_TRUE(desk.Root.isValid());
+    REnvironmentScope runtime("XDG_RUNTIME_DIR", desk.R1);
+    QDir().mkpath(desk.Data);
+    RDataFolderLock calc(desk.Data);
+    ASSERT_EQ(calc.TryLock(RDataFolderLock::RHolder::Calc), RFileLock::RResult::Locked);
+    const QStringList before = FolderState(desk.Data);
 
-    RFileLock second(path);
-    EXPECT_EQ(second.TryLock(), RFileLock::RResult::HeldElsewhere);
-    second.Unlock();
-    EXPECT_TRUE(QFileInfo::exists(path)) << "only the holder removes the file";
+    RInstanceGuard start(desk.Data);
+    EXPECT_EQ(start.Acquire(), RStart::CalcSaving);
+    EXPECT_EQ(start.CalcProcess(), ::getpid());
+    EXPECT_FALSE(QFileInfo::exists(start.SocketPath()));
+    EXPECT_EQ(FolderState(desk.Data), before);
 
-    ::kill(holder, SIGKILL);
-    ASSERT_EQ(::waitpid(holder, nullptr, 0), holder);
-    EXPECT_TRUE(QFileInfo::exists(path));
-    EXPECT_EQ(second.TryLock(), RFileLock::RResult::Locked);
-    RFileLock third(path);
-    EXPECT_EQ(third.TryLock(), RFileLock::RResult::HeldElsewhere);
-    second.Unlock();
-    EXPECT_FALSE(QFileInfo::exists(path));
-    EXPECT_EQ(third.TryLock(), RFileLock::RResult::Locked);
+    calc.Unlock();
+    EXPECT_EQ(start.Acquire(), RStart::Sole);
+    RDataFolderLock later(desk.Data);
+    EXPECT_EQ(later.TryLock(RDataFolderLock::RHolder::Calc), RFileLock::RResult::HeldElsewhere);
+    EXPECT_EQ(later.Holder().Holder, RDataFolderLock::RHolder::Window);
+    EXPECT_EQ(later.Holder().Process, ::getpid());
+    start.Release();
 
-    RFileLock nowhere(folder.filePath(QStringLiteral("no/such/folder/lock")));
-    EXPECT_EQ(nowhere.TryLock(), RFileLock::RResult::Failed);
+    QFile stale(start.LockPath());
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write("zt9-calc 1\n");
+    stale.close();
+    EXPECT_EQ(start.Acquire(), RStart::Sole);
+    EXPECT_EQ(RDataFolderLock(desk.Data).Holder().Holder, RDataFolderLock::RHolder::Window);
 }
 
 TEST(InstanceGuard, LockAndSocketOfAKilledInstanceAreTakenOver) {

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // An exclusive lock on a file, held until Unlock or the object's end. The kernel gives it up
-// when the process ends, however it ends, so a lock is never stale: a crashed instance's file
-// is simply locked again. Taking it writes nothing, so it costs no wait for the disk.
+// when the process ends, however it ends, so a lock is never stale: a crashed holder's file is
+// simply locked again. Neither taking it nor noting in it who holds it waits for the disk.
 class RFileLock {
 public:
     enum class RResult {
@@ -21,6 +22,14 @@ public:
     RResult TryLock();
     // Removes the file, then gives up the lock.
     void Unlock();
+
+    // Replaces what the file holds by note, while this process holds the lock; false when it
+    // does not, or the note cannot be written.
+    bool WriteNote(const QByteArray& note);
+
+    // What the file at path holds, up to maxBytes; empty when it holds nothing (yet), holds
+    // more, or cannot be read.
+    static QByteArray ReadNote(const QString& path, qsizetype maxBytes);
 
 private:
     const QString Path;

@@ -1,4 +1,4 @@
-#include "display/display_text.h"
+#include "frontend/core/display_text.h"
 
 #include <QString>
 #include <QStringList>
@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
-void PrintTo(const QString& text, std::ostream* out) {
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
 }
+QT_END_NAMESPACE
 
 namespace {
 
@@ -21,11 +23,20 @@ QString Seq(int from, int count) {
     return Digits.mid(from, count);
 }
 
+// Counts what the text has its view draw.
+class RedrawCounter final : public RDisplayView {
+public:
+    void Redraw() override { ++Count; }
+    void DefIndicatorChanged() override {}
+    void StatusTextChanged() override {}
+    int Count = 0;
+};
+
 class CountingText : public RDisplayText {
 public:
-    CountingText() : RDisplayText(24, 3) {}
-    void Redraw() override { ++Redraws; }
-    int Redraws = 0;
+    CountingText() : RDisplayText(24, 3) { SetView(&Counter); }
+    RedrawCounter Counter;
+    int& Redraws = Counter.Count;
 };
 
 enum class Op { Type, Paste, Left, Right, Up, Down, Back, Split, Result, Answer };
@@ -145,6 +156,33 @@ struct EditCase {
 };
 
 } // namespace
+
+TEST(DisplayText, GlyphIndexAndDisplayText) {
+    const struct {
+        char16_t Ch;
+        int Index;
+    } indexes[] = {{u' ', 0},  {u'~', 94}, {u'A', 33},   {u'\t', -1}, {0x7F, -1},
+                   {0x1F, -1}, {0xE9, -1}, {0x20AC, -1}, {0xD83D, -1}};
+    for (const auto& c : indexes) {
+        EXPECT_EQ(RDisplayText::GlyphIndex(QChar(c.Ch)), c.Index) << "U+" << std::hex << int(c.Ch);
+    }
+
+    const struct {
+        QString In;
+        QString Out;
+    } texts[] = {
+        {"x=1", "X=1"},
+        {"\t", "*"},
+        {"a\r\nb", "A**B"},
+        {QString::fromUtf8("caf\u00e9 \u20ac5"), "CAF* *5"},
+        {QString::fromUtf8("\U0001F600"), "**"},
+        {"sin(pai)/2 {~}", "SIN(PAI)/2 {~}"},
+        {"", ""},
+    };
+    for (const auto& t : texts) {
+        EXPECT_EQ(RDisplayText::ToDisplayText(t.In), t.Out) << t.In.toStdString();
+    }
+}
 
 TEST(DisplayText, EditSequencesGiveTextCursorScrollAndCells) {
     const QString thirty = Seq(0, 30);
@@ -342,7 +380,7 @@ TEST(DisplayText, EditSequencesGiveTextCursorScrollAndCells) {
          0,
          0,
          {"1+2", Blanks(18) + Seq(0, 6), Seq(6, 24)}},
-        {"an answer longer than the grid keeps its last 72 characters",
+        {"an answer longer than the grid keeps its first 72 characters",
          {Type("1"), Answer(longAnswer)},
          {"1"},
          0,
@@ -350,7 +388,7 @@ TEST(DisplayText, EditSequencesGiveTextCursorScrollAndCells) {
          0,
          0,
          0,
-         {longAnswer.mid(8, 24), longAnswer.mid(32, 24), longAnswer.mid(56, 24)}},
+         {longAnswer.mid(0, 24), longAnswer.mid(24, 24), longAnswer.mid(48, 24)}},
         {"left in the answer state brings the text back without moving the cursor",
          {Type("1+2"), Left(), Answer("3"), Left()},
          {"1+2"},
@@ -484,6 +522,26 @@ TEST(DisplayText, ScrollMarksFollowTheWindow) {
     EXPECT_TRUE(text.TextRightOfWindow());
 }
 
+// An answer that the grid cannot hold shows its start, and the right mark says it goes on
+// for as long as the answer shows; one that fits, even all 72 cells, has no mark.
+TEST(DisplayText, AnAnswerLongerThanTheGridShowsItsStartAndTheRightMark) {
+    CountingText text;
+    Apply(text, Type("1"));
+    Apply(text, Answer(QStringLiteral("1") + QString(79, u'0') + QStringLiteral(".00")));
+    EXPECT_EQ(text.CellRow(0), QStringLiteral("1") + QString(23, u'0'));
+    EXPECT_EQ(text.ResultText.size(), 72);
+    EXPECT_TRUE(text.ResultGoesOn);
+    EXPECT_TRUE(text.TextRightOfWindow());
+    EXPECT_FALSE(text.TextLeftOfWindow());
+    Apply(text, Left());
+    EXPECT_FALSE(text.TextRightOfWindow()) << "the typed line is back, and it fits";
+
+    Apply(text, Answer(Seq(0, 24).repeated(3)));
+    EXPECT_FALSE(text.ResultGoesOn);
+    EXPECT_FALSE(text.TextRightOfWindow());
+    EXPECT_EQ(text.CellRow(0), Seq(0, 24));
+}
+
 TEST(DisplayText, RedrawsOnlyWhenTheDisplayChanged) {
     struct RedrawCase {
         const char* Name;
@@ -559,7 +617,7 @@ TEST(DisplayText, CurrentLineRemovesEveryBlankOnRequest) {
     EXPECT_EQ(text.CurrentLine(false), "  1 +  2 ");
 }
 
-// The main window assigns Lines directly; a list left empty must not bring the display down.
+// Lines is assigned whole; a list left empty must not bring the display down.
 TEST(DisplayText, EditingAfterTheLinesWereEmptiedStartsAnEmptyLine) {
     CountingText text;
     Apply(text, Type("12"));

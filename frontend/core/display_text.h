@@ -5,9 +5,27 @@
 #include <QStringList>
 #include <vector>
 
+// The characters the display has a glyph for: 0x20 to 0x7E.
+inline constexpr int FirstGlyphCode = 0x20;
+inline constexpr int GlyphCount = 95;
+
+// Whoever draws the display, told what of it to draw anew.
+class RDisplayView {
+public:
+    // The cells, the cursor while editing, and the scroll marks.
+    virtual void Redraw() = 0;
+    // "DEF" in the indicator strip, which follows DefMode.
+    virtual void DefIndicatorChanged() = 0;
+    // The status text in the indicator strip.
+    virtual void StatusTextChanged() = 0;
+
+protected:
+    ~RDisplayView() = default;
+};
+
 // The display's text buffer seen through a window of Rows x Columns character cells, with the
-// cursor and the scroll offsets. It knows nothing of drawing; Redraw, which the widget
-// overrides, draws Cells, and the operations split in two:
+// cursor, the scroll offsets and the indicator strip's state. It knows nothing of drawing: its
+// view draws it when told, and the operations split in two:
 // - the editing keys (InsertChar, InsertText, Backspace, the four cursor moves, SplitLine) end
 //   by calling Redraw themselves, InsertChar and CursorLeft only when what shows changed;
 // - RenderLines, ResetCursor, ClearText and ShowResult change Cells and leave the drawing to
@@ -16,11 +34,20 @@
 class RDisplayText {
 public:
     RDisplayText(int columns, int rows);
-    virtual ~RDisplayText() = default;
     RDisplayText(const RDisplayText&) = delete;
     RDisplayText& operator=(const RDisplayText&) = delete;
 
-    virtual void Redraw() {}
+    // The view told of every change from now on; null draws nothing. It must outlive the text
+    // or be replaced first.
+    void SetView(RDisplayView* view) { View = view; }
+
+    // Has the view draw the cells, the cursor and the scroll marks; "DEF" and the status text
+    // are left as their own operations drew them.
+    void Redraw();
+    // Flips DefMode and has "DEF" drawn or erased; returns the new DefMode.
+    int ToggleDefIndicator();
+    // Has StatusText drawn; returns 1 when it is not empty, else 0.
+    int DrawStatusText();
 
     // The dot font's glyph for a character, or -1 when it has none.
     static int GlyphIndex(QChar ch);
@@ -57,12 +84,14 @@ public:
     void ShownPlaceOf(int offset, int& row, int& column) const;
 
     // The scroll marks: the window starts right of column 0; a row's line goes on past the
-    // window's right edge.
+    // window's right edge, or, in the answer state, the answer goes on past the last cell.
     bool TextLeftOfWindow() const;
     bool TextRightOfWindow() const;
 
-    // The text the last ShowResult wrote into the cells (its last Rows x Columns characters).
+    // The text the last ShowResult wrote into the cells: all of it, or of a text longer than
+    // the grid its first Rows x Columns characters, and then ResultGoesOn is set.
     QString ResultText;
+    bool ResultGoesOn = false;
 
     QStringList Lines;
     int CursorLine = 0;
@@ -73,6 +102,10 @@ public:
     const int Rows;
     std::vector<QChar> Cells;
     int EditMode = 1;
+    // The DEF indicator, flipped by ToggleDefIndicator only.
+    int DefMode = 0;
+    // Shown in the indicator strip right of "DEF": the name of the macro being edited.
+    QString StatusText;
 
 private:
     QString& CursorText();
@@ -80,4 +113,6 @@ private:
     // The length of a display row in ShownText: trailing blanks dropped, but none of the first
     // keptColumns.
     int ShownRowLength(int row, int keptColumns) const;
+
+    RDisplayView* View = nullptr;
 };

@@ -1,4 +1,6 @@
-#include "frontend/window/file_lock.h"
+#include "frontend/core/file_lock.h"
+
+#include "frontend/core/text_file.h"
 
 #include <QFile>
 #include <cerrno>
@@ -48,4 +50,27 @@ void RFileLock::Unlock() {
     ::unlink(QFile::encodeName(Path).constData());
     ::close(Descriptor);
     Descriptor = -1;
+}
+
+bool RFileLock::WriteNote(const QByteArray& note) {
+    if (Descriptor < 0 || ::ftruncate(Descriptor, 0) != 0)
+        return false;
+    qsizetype written = 0;
+    while (written < note.size()) {
+        const ssize_t count = ::pwrite(Descriptor, note.constData() + written,
+                                       static_cast<std::size_t>(note.size() - written), written);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
+        written += count;
+    }
+    return true;
+}
+
+QByteArray RFileLock::ReadNote(const QString& path, qsizetype maxBytes) {
+    QByteArray bytes;
+    int error = 0;
+    return ReadRegularFile(path, maxBytes, bytes, error) == RReadFailure::None ? bytes
+                                                                               : QByteArray();
 }

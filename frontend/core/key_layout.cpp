@@ -1,4 +1,4 @@
-#include "frontend/window/key_layout.h"
+#include "frontend/core/key_layout.h"
 
 #include <array>
 
@@ -6,25 +6,38 @@ namespace {
 
 constexpr int KeySize = 25;
 
+using A = RKeyAction;
+
+// A key that inserts the character it shows.
 RKeyDef Key(const char* name, int x, int y, const QString& caption, const QString& shifted,
-            RKeyRole role = RKeyRole::Character, int width = KeySize, int height = KeySize) {
-    return {name,    QRect(x, y, width, height),
-            caption, shifted.isEmpty() ? caption : shifted,
-            role,    QString()};
+            RKeyRole role = RKeyRole::Character, int width = KeySize) {
+    return {name,      QRect(x, y, width, KeySize),
+            caption,   shifted.isEmpty() ? caption : shifted,
+            A::Insert, A::Insert,
+            role,      QString()};
 }
 
-RKeyDef Plain(const char* name, int x, int y, const QString& caption,
-              RKeyRole role = RKeyRole::Character, int width = KeySize, int height = KeySize) {
-    return Key(name, x, y, caption, QString(), role, width, height);
+RKeyDef Plain(const char* name, int x, int y, const QString& caption, int width = KeySize) {
+    return Key(name, x, y, caption, QString(), RKeyRole::Character, width);
 }
 
 RKeyDef Pad(const char* name, int x, int y, const QString& caption, int width = KeySize) {
-    return Plain(name, x, y, caption, RKeyRole::Pad, width);
+    return Key(name, x, y, caption, QString(), RKeyRole::Pad, width);
 }
 
-RKeyDef Command(const char* name, int x, int y, const QString& caption, int width = KeySize,
-                const QString& shifted = QString()) {
-    return Key(name, x, y, caption, shifted, RKeyRole::Command, width);
+RKeyDef Command(const char* name, int x, int y, const QString& caption, RKeyAction action,
+                int width = KeySize, const QString& shifted = QString(),
+                RKeyAction shiftedAction = A::Insert) {
+    const bool changes = !shifted.isEmpty();
+    return {
+        name,   QRect(x, y, width, KeySize),      caption,           changes ? shifted : caption,
+        action, changes ? shiftedAction : action, RKeyRole::Command, QString()};
+}
+
+RKeyDef Enter(const char* name, int x, int y, const QString& caption, int width, int height) {
+    return {
+        name,     QRect(x, y, width, height), caption, caption, A::Enter, A::Enter, RKeyRole::Enter,
+        QString()};
 }
 
 using S = QString;
@@ -45,14 +58,14 @@ const std::array<RKeyDef, 77>& KeyTable() {
         Key("SpeedButton11", 248, 112, S("0"), S(")")),
         Key("SpeedButton12", 272, 112, S("-"), S("_")),
         Key("SpeedButton13", 296, 112, S("="), S("+")),
-        Command("SpeedButton27", 320, 112, S("bs"), 37),
+        Command("SpeedButton27", 320, 112, S("bs"), A::Backspace, 37),
         Pad("SpeedButton55", 456, 112, S("+")),
         Pad("SpeedButton56", 480, 112, S("-")),
         Pad("SpeedButton57", 504, 112, S("*")),
         Pad("SpeedButton58", 528, 112, S("/")),
-        Command("SpeedButton79", 392, 122, S("clear"), 41, S("reset")),
+        Command("SpeedButton79", 392, 122, S("clear"), A::Clear, 41, S("reset"), A::Reset),
         // Q row
-        Command("SpeedButton28", 8, 136, S("recall"), 37),
+        Command("SpeedButton28", 8, 136, S("recall"), A::Recall, 37),
         Plain("SpeedButton14", 44, 136, S("Q")),
         Plain("SpeedButton15", 68, 136, S("W")),
         Plain("SpeedButton16", 92, 136, S("E")),
@@ -70,9 +83,9 @@ const std::array<RKeyDef, 77>& KeyTable() {
         Pad("SpeedButton60", 480, 136, S("8")),
         Pad("SpeedButton61", 504, 136, S("9")),
         Pad("SpeedButton62", 528, 136, S("=")),
-        Command("SpeedButton74", 392, 153, S("DEF"), 41),
+        Command("SpeedButton74", 392, 153, S("DEF"), A::Def, 41),
         // A row
-        Command("SpeedButton53", 8, 160, S("copy"), 43, S("paste")),
+        Command("SpeedButton53", 8, 160, S("copy"), A::Copy, 43, S("paste"), A::Paste),
         Plain("SpeedButton29", 50, 160, S("A")),
         Plain("SpeedButton30", 74, 160, S("S")),
         Plain("SpeedButton31", 98, 160, S("D")),
@@ -84,13 +97,13 @@ const std::array<RKeyDef, 77>& KeyTable() {
         Plain("SpeedButton37", 242, 160, S("L")),
         Key("SpeedButton38", 266, 160, S(";"), S(":")),
         Key("SpeedButton39", 290, 160, S("'"), S("\"")),
-        Plain("SpeedButton40", 314, 160, S("enter"), RKeyRole::Enter, 43),
+        Enter("SpeedButton40", 314, 160, S("enter"), 43, KeySize),
         Pad("SpeedButton63", 456, 160, S("4")),
         Pad("SpeedButton64", 480, 160, S("5")),
         Pad("SpeedButton65", 504, 160, S("6")),
-        Plain("SpeedButton66", 528, 160, S("ent"), RKeyRole::Enter, KeySize, 73),
+        Enter("SpeedButton66", 528, 160, S("ent"), KeySize, 73),
         // Z row
-        Command("SpeedButton52", 8, 184, S("shift"), 55),
+        Command("SpeedButton52", 8, 184, S("shift"), A::Shift, 55),
         Plain("SpeedButton41", 62, 184, S("Z")),
         Plain("SpeedButton42", 86, 184, S("X")),
         Plain("SpeedButton43", 110, 184, S("C")),
@@ -101,36 +114,40 @@ const std::array<RKeyDef, 77>& KeyTable() {
         Key("SpeedButton48", 230, 184, S(","), S("<")),
         Key("SpeedButton49", 254, 184, S("."), S(">")),
         Key("SpeedButton50", 278, 184, S("/"), S("?")),
-        Command("SpeedButton51", 302, 184, S("shift"), 55),
-        Command("SpeedButton78", 400, 184, UpArrowCaption),
+        Command("SpeedButton51", 302, 184, S("shift"), A::Shift, 55),
+        Command("SpeedButton78", 400, 184, UpArrowCaption, A::Up),
         Pad("SpeedButton67", 456, 184, S("1")),
         Pad("SpeedButton68", 480, 184, S("2")),
         Pad("SpeedButton69", 504, 184, S("3")),
         // Space bar row
-        Plain("SpeedButton54", 93, 208, S(" "), RKeyRole::Character, 177),
-        Command("SpeedButton75", 376, 208, LeftArrowCaption),
-        Command("SpeedButton76", 400, 208, DownArrowCaption),
-        Command("SpeedButton77", 424, 208, RightArrowCaption),
+        Plain("SpeedButton54", 93, 208, S(" "), 177),
+        Command("SpeedButton75", 376, 208, LeftArrowCaption, A::Left),
+        Command("SpeedButton76", 400, 208, DownArrowCaption, A::Down),
+        Command("SpeedButton77", 424, 208, RightArrowCaption, A::Right),
         Pad("SpeedButton71", 456, 208, S("0"), 49),
         Pad("SpeedButton72", 504, 208, S(".")),
     };
     return keys;
 }
 
-RKeyDef Button(const char* name, QRect place, const QString& caption, RKeyRole role,
-               const QString& tip = QString()) {
-    return {name, place, caption, caption, role, tip};
+RKeyDef Button(const char* name, QRect place, const QString& caption, RKeyAction action,
+               RKeyRole role, const QString& tip = QString()) {
+    return {name, place, caption, caption, action, action, role, tip};
 }
 
 const std::array<RKeyDef, 6>& ButtonTable() {
     static const std::array<RKeyDef, 6> buttons = {
-        Button("SpeedButton70", QRect(520, 8, 33, 25), S("OFF"), RKeyRole::Power),
-        Button("SpeedButton73", QRect(520, 32, 33, 25), S("HIDE"), RKeyRole::Window),
-        Button("SpeedButton83", QRect(433, 73, 41, 19), S("array"), RKeyRole::Small),
+        Button("SpeedButton70", QRect(520, 8, 33, 25), S("OFF"), A::Off, RKeyRole::Power),
+        Button("SpeedButton73", QRect(520, 32, 33, 25), S("HIDE"), A::Hide, RKeyRole::Window),
+        Button("SpeedButton83", QRect(433, 73, 41, 19), S("array"), A::ArrayDialog,
+               RKeyRole::Small),
         // The configuration button shows a picture instead of a caption.
-        Button("SpeedButton81", QRect(480, 73, 19, 19), S(), RKeyRole::Small, S("Configuration")),
-        Button("SpeedButton80", QRect(498, 73, 19, 19), S("!"), RKeyRole::Small, S("Error detail")),
-        Button("SpeedButton82", QRect(523, 73, 19, 19), S("?"), RKeyRole::Small, S("User Manual")),
+        Button("SpeedButton81", QRect(480, 73, 19, 19), S(), A::Configuration, RKeyRole::Small,
+               S("Configuration")),
+        Button("SpeedButton80", QRect(498, 73, 19, 19), S("!"), A::ErrorDetail, RKeyRole::Small,
+               S("Error detail")),
+        Button("SpeedButton82", QRect(523, 73, 19, 19), S("?"), A::Manual, RKeyRole::Small,
+               S("User Manual")),
     };
     return buttons;
 }

@@ -1,6 +1,4 @@
-#include "display/display_text.h"
-
-#include "display/dot_font.h"
+#include "frontend/core/display_text.h"
 
 #include <algorithm>
 
@@ -32,6 +30,27 @@ RDisplayText::RDisplayText(int columns, int rows)
     : Columns(std::max(1, columns)), Rows(std::max(1, rows)),
       Cells(static_cast<std::size_t>(Columns) * static_cast<std::size_t>(Rows), Blank) {
     Lines.append(QString());
+}
+
+void RDisplayText::Redraw() {
+    if (View != nullptr) {
+        View->Redraw();
+    }
+}
+
+int RDisplayText::ToggleDefIndicator() {
+    DefMode = 1 - DefMode;
+    if (View != nullptr) {
+        View->DefIndicatorChanged();
+    }
+    return DefMode;
+}
+
+int RDisplayText::DrawStatusText() {
+    if (View != nullptr) {
+        View->StatusTextChanged();
+    }
+    return StatusText.isEmpty() ? 0 : 1;
 }
 
 void RDisplayText::RenderLines() {
@@ -228,8 +247,10 @@ void RDisplayText::SplitLine() {
 
 void RDisplayText::ShowResult(const QString& text) {
     const int total = Rows * Columns;
-    // Only the last Rows x Columns characters fit in the grid.
-    const QString shown = text.size() > total ? text.right(total) : text;
+    // A text longer than the grid keeps its start, where a number's leading digits are, and
+    // the scroll mark says that it goes on: its end alone would read as another number.
+    ResultGoesOn = text.size() > total;
+    const QString shown = ResultGoesOn ? text.left(total) : text;
     const int n = static_cast<int>(shown.size());
     ResultText = shown;
     std::fill(Cells.end() - Columns, Cells.end(), Blank);
@@ -303,6 +324,9 @@ bool RDisplayText::TextLeftOfWindow() const {
 }
 
 bool RDisplayText::TextRightOfWindow() const {
+    if (EditMode == 0 && ResultGoesOn) {
+        return true;
+    }
     for (int r = 0; r < Rows; ++r) {
         const int line = TopLine + r;
         if (line >= 0 && line < Lines.size() && Lines.at(line).size() - LeftColumn > Columns) {
@@ -312,8 +336,9 @@ bool RDisplayText::TextRightOfWindow() const {
     return false;
 }
 
-// The main window assigns Lines directly; an empty list or a cursor past the end of the text
-// must not take the display down, so the cursor is brought back into the text first.
+// Lines is assigned whole (a macro's text opened for editing); an empty list or a cursor past the
+// end of the text must not take the display down, so the cursor is brought back into the text
+// first.
 QString& RDisplayText::CursorText() {
     if (Lines.isEmpty()) {
         Lines.append(QString());

@@ -1,0 +1,53 @@
+#include "compiler/macro_calls.h"
+
+#include "compiler/listing.h"
+#include "compiler/statement_compiler.h"
+#include "engine/equation_eval.h"
+
+RCallTable::RCallTable(REquationEval& evaluator, const RMacroSource& source)
+    : Evaluator(evaluator), Source(source) {
+    CodeGroup& group = Evaluator.Groups.at(Evaluator.CurrentGroup);
+    group.Called.clear();
+    if (!group.Name.isEmpty()) {
+        Units.insert(group.Name, 0);
+    }
+}
+
+int RCallTable::UnitOf(const QString& name) {
+    const auto known = Units.constFind(name);
+    if (known != Units.cend()) {
+        return *known;
+    }
+    const QStringList* lines = Source.FindMacroLines(name);
+    if (lines == nullptr) {
+        return -1;
+    }
+    std::vector<RCalledMacro>& called = Evaluator.Groups.at(Evaluator.CurrentGroup).Called;
+    called.push_back({name, {}});
+    Texts.push_back(lines);
+    const int unit = static_cast<int>(called.size());
+    Units.insert(name, unit);
+    return unit;
+}
+
+QString RCallTable::NameOf(int unit) const {
+    const CodeGroup& group = Evaluator.Groups.at(Evaluator.CurrentGroup);
+    if (unit == 0) {
+        return group.Name;
+    }
+    return group.Called.at(static_cast<std::size_t>(unit) - 1).Name;
+}
+
+void RCallTable::CompileCalledMacros(int loopBackDigits) {
+    // Compiling a macro may name more; the list grows while it is worked through. Each is
+    // compiled into code of its own, as Called may move while it grows.
+    for (; Compiled < Texts.size(); ++Compiled) {
+        const QString name = NameOf(static_cast<int>(Compiled) + 1);
+        WriteListingLine(Evaluator, ListingCompilingPrefix + name);
+        WriteListingLine(Evaluator, ListingHeader);
+        ByteCode code;
+        CompileMacroUnit(Evaluator, *Texts[Compiled], code, this, QStringLiteral(" in ") + name,
+                         loopBackDigits);
+        Evaluator.Groups.at(Evaluator.CurrentGroup).Called[Compiled].Code = std::move(code);
+    }
+}
