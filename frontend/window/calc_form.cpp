@@ -16,6 +16,7 @@
 #include "frontend/window/built_body_picture.h"
 #include "frontend/window/calc_key.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
@@ -262,7 +263,14 @@ QMenu* TCalcForm::WindowMenu() {
 }
 
 void TCalcForm::ShowWindowMenu(const QPoint& globalPosition) {
-    WindowMenu()->popup(globalPosition);
+    QMenu* menu = WindowMenu();
+    menu->popup(globalPosition);
+    QTimer::singleShot(0, menu, [menu] {
+        if (menu->isVisible() && menu->activeAction() == nullptr) {
+            QAccessibleEvent event(menu, QAccessible::Focus);
+            QAccessible::updateAccessibility(&event);
+        }
+    });
 }
 
 // --- Calculation and macros ---
@@ -285,6 +293,7 @@ void TCalcForm::StoreEditedMacro() {
 
 void TCalcForm::CalculationFinished(TEquCalc& run) {
     Machine.CalculationFinished(run.RunResult, run.Fault);
+    Display->ExpectAnswer(false);
     if (CalcThread == &run)
         CalcThread = nullptr;
     run.deleteLater();
@@ -336,8 +345,13 @@ void TCalcForm::StartMacroRun() {
 // --- Window buttons and lifecycle ---
 
 void TCalcForm::SpeedButton70Click() {
-    if (!Machine.BreakRun())
-        Shutdown();
+    if (Machine.BreakRun()) {
+        // Chosen from the menu, OFF gives the focus back to the window just before the run's
+        // "BREAK" comes: the display tells of the focus with it.
+        Display->ExpectAnswer(true);
+        return;
+    }
+    Shutdown();
 }
 
 void TCalcForm::SpeedButton73Click() {

@@ -26,12 +26,15 @@ CALCULATION = [
     ("press", ["1", "+", "2", "*", "3"]),
     ("line", "1+2*3"),
     ("caret", 5),
+    ("selected", ""),
     ("press", ["enter"]),
     ("answer", "7"),
     ("heard", "7"),
+    ("selected", "7"),
     ("press", ["1", "/", "0", "enter"]),
     ("answer", "ERROR F"),
     ("heard", "ERROR F"),
+    ("selected", "ERROR F"),
     ("press", ["shift"]),
     ("on", "shift"),
     ("key", "!"),
@@ -70,6 +73,16 @@ ARRAY_USED = [
 # the dialog has it; a headless compositor gives no window the keyboard.
 ARRAY_TOLD = [("told", "V(7) added")]
 
+# The window's menu from the Menu key: among the application's children while it is open, where
+# a screen reader finds the object that has the focus. Synthetic keys need X11, and a window
+# that holds the keyboard: no window manager gives it back when a dialog closes.
+WINDOW_MENU = [
+    ("key press", 0xFF67),
+    ("child", ("popup menu", "ZT-9")),
+    ("key press", 0xFF1B),
+    ("no child", ("popup menu", "ZT-9")),
+]
+
 # The configuration dialog, named for what it is, its controls by name, then Cancel.
 CONFIG_DIALOG = [
     ("open", ("Configuration", "Configuration")),
@@ -91,8 +104,9 @@ ERROR_DETAIL = [
 
 SCENARIOS = {
     # Under X11 the window holds the keyboard focus, which the display reports as its own.
-    "x11": ([("focused", "Display")] + CALCULATION + ARRAY_ADDED + ARRAY_TOLD + ARRAY_USED
-            + CONFIG_DIALOG + ERROR_DETAIL),
+    # Every key edits the display: it is editable, though not through the bus.
+    "x11": ([("focused", "Display"), ("editable", "Display")] + CALCULATION + WINDOW_MENU
+            + ARRAY_ADDED + ARRAY_TOLD + ARRAY_USED + CONFIG_DIALOG + ERROR_DETAIL),
     "wayland": CALCULATION + ARRAY_ADDED + ARRAY_USED,
 }
 
@@ -186,6 +200,17 @@ class Client:
     def found(item):
         return item, item
 
+    def selection(self):
+        text = self.display.queryText()
+        if text.getNSelections() == 0:
+            return ""
+        start, end = text.getSelection(0)
+        return text.getText(start, end).strip()
+
+    def has_child(self, role, name):
+        return any(c is not None and c.getRoleName() == role and c.name == name
+                   and "showing" in states(c) for c in self.app)
+
     def lines(self):
         text = self.display.queryText()
         return text.getText(0, text.characterCount).split("\n")
@@ -222,9 +247,21 @@ class Client:
         elif action == "description":
             poll(f"the display's description is not {argument!r}",
                  lambda: (self.display.description == argument, self.display.description))
-        elif action == "focused":
-            poll(f"{argument} does not hold the focus",
-                 lambda: ("focused" in states(self.display), states(self.display)))
+        elif action in ("focused", "editable"):
+            poll(f"{argument} is not {action}",
+                 lambda: (action in states(self.display), states(self.display)))
+        elif action == "selected":
+            # An answer on the display is its selection; nothing else is.
+            poll(f"the display's selection is not {argument!r}",
+                 lambda: (self.selection() == argument, self.selection()))
+        elif action == "key press":
+            pyatspi.Registry.generateKeyboardEvent(argument, None, pyatspi.KEY_SYM)
+        elif action in ("child", "no child"):
+            role, name = argument
+            wanted = action == "child"
+            poll(f"the application {'lacks' if wanted else 'still has'} its {role} {name!r}",
+                 lambda: (self.has_child(role, name) == wanted,
+                          [(c.getRoleName(), c.name) for c in self.app if c is not None]))
         elif action == "on":
             key = named(self.window, argument)
             poll(f"{argument} does not read as on",
