@@ -217,6 +217,8 @@ void TCalcForm::keyPressEvent(QKeyEvent* event) {
         Machine.PasteShortcut();
         return;
     }
+    if (event->key() == Qt::Key_Shift)
+        ShiftKeyDown = true;
     if (!event->isAutoRepeat() || event->key() != Qt::Key_Shift)
         FormKeyDown(event->key());
     // Enter on the keypad and Return both end a line; Qt gives the keypad's as "\r" too.
@@ -225,8 +227,30 @@ void TCalcForm::keyPressEvent(QKeyEvent* event) {
 }
 
 void TCalcForm::keyReleaseEvent(QKeyEvent* event) {
-    if (!event->isAutoRepeat())
-        FormKeyUp(event->key());
+    if (event->isAutoRepeat())
+        return;
+    if (event->key() == Qt::Key_Shift)
+        ShiftKeyDown = false;
+    FormKeyUp(event->key());
+}
+
+// The focus leaves the window when its menu opens and comes back when it closes: the key
+// releases in between went to the menu.
+void TCalcForm::focusInEvent(QFocusEvent* event) {
+    ReleaseShiftNotHeld();
+    QWidget::focusInEvent(event);
+}
+
+void TCalcForm::focusOutEvent(QFocusEvent* event) {
+    ReleaseShiftNotHeld();
+    QWidget::focusOutEvent(event);
+}
+
+void TCalcForm::ReleaseShiftNotHeld() {
+    if (ShiftKeyDown && !(QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier)) {
+        ShiftKeyDown = false;
+        FormKeyUp(Qt::Key_Shift);
+    }
 }
 
 void TCalcForm::contextMenuEvent(QContextMenuEvent* event) {

@@ -139,6 +139,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
     // The platform's boxes, replaceable so that tests see what the user would be shown.
@@ -163,11 +165,16 @@ private:
     RCalcKey* OwnKey(const char* name) const;
 
     void ShowWindowMenu(const QPoint& globalPosition);
+    // The physical Shift key went up where the window did not see it (the menu that Shift+F10
+    // opened took the release): the keys show their own captions again.
+    void ReleaseShiftNotHeld();
 
     bool OfferedFaceFits(qreal ratio) const;
     void SetFaceShowsKeys(bool shows);
 
     QMenu* Menu = nullptr;
+    // The physical Shift key is down, as far as the window saw.
+    bool ShiftKeyDown = false;
     std::vector<RCalcKey*> Keys;
     std::vector<RCalcKey*> ShiftKeys;
     bool ShutdownDone = false;
