@@ -234,7 +234,7 @@ bool TForm6::AddTypedArray() {
     // The keyboard goes to the edit box at fault, so that a screen reader reads it with its
     // reason.
     if (TrimBlanks(LabeledEdit1->text()).isEmpty()) {
-        ShowReason(QStringLiteral("Type a name in Array name."), LabeledEdit1);
+        ShowReason(QStringLiteral("Type a name in Array name."), LabeledEdit1, true);
         LabeledEdit1->setFocus();
         return false;
     }
@@ -246,7 +246,7 @@ bool TForm6::AddTypedArray() {
     QString reason;
     const int size = SizeOfLabeledEdit2(&reason);
     if (size < 1) {
-        ShowReason(reason, LabeledEdit2);
+        ShowReason(reason, LabeledEdit2, true);
         LabeledEdit2->setFocus();
         return false;
     }
@@ -263,10 +263,13 @@ bool TForm6::AddTypedArray() {
     return true;
 }
 
-void TForm6::ShowReason(const QString& reason, QLineEdit* atFault) {
+void TForm6::ShowReason(const QString& reason, QLineEdit* atFault, bool evenIfShown) {
+    const bool changed = reason != ReasonLabel->text();
     ReasonLabel->setText(reason);
     LabeledEdit1->setAccessibleDescription(atFault == LabeledEdit1 ? reason : QString());
     LabeledEdit2->setAccessibleDescription(atFault == LabeledEdit2 ? reason : QString());
+    if (!reason.isEmpty() && (changed || evenIfShown) && atFault->hasFocus())
+        TellScreenReader(*atFault, reason);
 }
 
 void TForm6::keyPressEvent(QKeyEvent* event) {

@@ -54,11 +54,13 @@ CALCULATION = [
 
 # The array dialog used through the bus alone: its controls by name, an array added, and the
 # array then used on the display.
-ARRAY_ADDED = [
+ARRAY_OPENED = [
     ("open", ("array", "Array setting")),
     ("find", [("list", "Arrays"), ("text", "Array name"), ("text", "Size"),
               ("push button", "Add"), ("push button", "Delete"), ("push button", "OK"),
               ("push button", "Cancel")]),
+]
+ARRAY_ADDED = [
     ("type", ("Array name", "v")),
     ("type", ("Size", "7")),
     ("press dialog", "Add"),
@@ -72,6 +74,12 @@ ARRAY_USED = [
 # A screen reader is told of the line added, from the control that holds the focus: under X11
 # the dialog has it; a headless compositor gives no window the keyboard.
 ARRAY_TOLD = [("told", "V(7) added")]
+# Why a size cannot be added is told as it is typed into the box that holds the focus.
+ARRAY_REASON_TOLD = [
+    ("focus", "Size"),
+    ("type", ("Size", "0")),
+    ("told", "The size must be at least 1."),
+]
 
 # The window's menu from the Menu key: among the application's children while it is open, where
 # a screen reader finds the object that has the focus. Synthetic keys need X11, and a window
@@ -106,8 +114,9 @@ SCENARIOS = {
     # Under X11 the window holds the keyboard focus, which the display reports as its own.
     # Every key edits the display: it is editable, though not through the bus.
     "x11": ([("focused", "Display"), ("editable", "Display")] + CALCULATION + WINDOW_MENU
-            + ARRAY_ADDED + ARRAY_TOLD + ARRAY_USED + CONFIG_DIALOG + ERROR_DETAIL),
-    "wayland": CALCULATION + ARRAY_ADDED + ARRAY_USED,
+            + ARRAY_OPENED + ARRAY_REASON_TOLD + ARRAY_ADDED + ARRAY_TOLD + ARRAY_USED
+            + CONFIG_DIALOG + ERROR_DETAIL),
+    "wayland": CALCULATION + ARRAY_OPENED + ARRAY_ADDED + ARRAY_USED,
 }
 
 
@@ -283,6 +292,11 @@ class Client:
         elif action == "type":
             name, text = argument
             named(self.dialog, name, "text").queryEditableText().setTextContents(text)
+        elif action == "focus":
+            box = named(self.dialog, argument, "text")
+            box.queryComponent().grabFocus()
+            poll(f"{argument} did not take the focus",
+                 lambda: ("focused" in states(box), states(box)))
         elif action == "press dialog":
             self.press(self.dialog, argument)
         elif action == "list has":
