@@ -289,6 +289,9 @@ QMenu* TCalcForm::WindowMenu() {
 void TCalcForm::ShowWindowMenu(const QPoint& globalPosition) {
     QMenu* menu = WindowMenu();
     menu->popup(globalPosition);
+    // Qt tells a screen reader nothing of a popup menu that opens, and no entry is current
+    // until an arrow key makes one so: once on the screen, the menu tells of its focus itself.
+    // Orca then says "ZT-9 popup menu", and Down reads the first entry.
     QTimer::singleShot(0, menu, [menu] {
         if (menu->isVisible() && menu->activeAction() == nullptr) {
             QAccessibleEvent event(menu, QAccessible::Focus);
