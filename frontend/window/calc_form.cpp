@@ -204,7 +204,12 @@ void TCalcForm::keyPressEvent(QKeyEvent* event) {
         OwnKey("SpeedButton82")->click();
         return;
     }
-    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+    // The Menu key opens the menu from its key press, in the order of the keys typed. The
+    // context menu event that the window system adds for it comes apart from the key, and
+    // overtakes the keys typed before it while a screen reader holds them: Enter and then the
+    // Menu key opened the menu first and handed it the Enter.
+    const bool menuKey = event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier;
+    if (menuKey || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
         ShowWindowMenu(Display->mapToGlobal(QPoint(0, Display->height())));
         return;
     }
@@ -254,11 +259,12 @@ void TCalcForm::ReleaseShiftNotHeld() {
 }
 
 void TCalcForm::contextMenuEvent(QContextMenuEvent* event) {
+    // The keyboard's menu comes with the Menu key's press.
+    if (event->reason() != QContextMenuEvent::Mouse)
+        return;
     // The right button's press began a drag; the menu takes the release, so end it here.
     Dragging = false;
-    ShowWindowMenu(event->reason() == QContextMenuEvent::Mouse
-                       ? event->globalPos()
-                       : Display->mapToGlobal(QPoint(0, Display->height())));
+    ShowWindowMenu(event->globalPos());
 }
 
 QMenu* TCalcForm::WindowMenu() {

@@ -834,10 +834,14 @@ TEST_F(CalcFormTest, TheMenuOfShiftF10LeavesNoShiftBehind) {
     Do({"[clear]", "X", "{Enter}"});
     EXPECT_EQ(AnswerRow(), "5");
 
-    // A shift latched by its key on the face stays latched across the menu.
+    // A shift latched by its key on the face stays latched across the menu. The Menu key opens
+    // it from its press, in turn with the keys before it; the window system's own context menu
+    // event for that key, which overtakes them, opens nothing.
     Do({"[shift]"});
-    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(), QPoint());
-    QCoreApplication::sendEvent(&form, &menuKey);
+    QContextMenuEvent fromTheWindowSystem(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+    QCoreApplication::sendEvent(&form, &fromTheWindowSystem);
+    EXPECT_FALSE(menu->isVisible());
+    QTest::keyClick(&form, Qt::Key_Menu);
     ASSERT_TRUE(menu->isVisible());
     QTest::keyClick(menu, Qt::Key_Escape);
     EXPECT_TRUE(form.Machine.IsShiftOn());
