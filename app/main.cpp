@@ -1,7 +1,6 @@
 #include "command_line.h"
 #include "dialogs/dialog_look.h"
 #include "frontend/core/data_folder.h"
-#include "frontend/window/built_face.h"
 #include "frontend/window/calc_form.h"
 #include "frontend/window/instance_guard.h"
 #include "frontend/window/session_end.h"
@@ -90,11 +89,10 @@ std::optional<RStart> WaitWhileCalcSaves(RInstanceGuard& guard, const QString& d
         }
         if (waited.elapsed() < QuietWaitMs)
             return;
-        const QString text =
-            QStringLiteral("zt9-calc --save (process %1) is using the data folder\n%2\n"
-                           "ZT-9 starts as soon as it has ended.")
-                .arg(guard.CalcProcess())
-                .arg(QDir::toNativeSeparators(QDir(dataFolder).absolutePath()));
+        const QString text = QStringLiteral("zt9-calc (process %1) is using the data folder\n%2\n"
+                                            "ZT-9 starts as soon as it has ended.")
+                                 .arg(guard.CalcProcess())
+                                 .arg(QDir::toNativeSeparators(QDir(dataFolder).absolutePath()));
         if (box.text() != text) {
             box.setText(text);
             FitMessageBoxToText(box);
@@ -138,7 +136,6 @@ int main(int argc, char** argv) {
 
     try {
         TCalcForm form(dataFolder);
-        form.OfferBuiltFace(BuiltFace());
         QObject::connect(&guard, &RInstanceGuard::ActivationRequested, &form, [&form] {
             form.showNormal();
             form.raise();

@@ -17,6 +17,10 @@ int CompileLine(REquationEval& evaluator, const QString& line, RCallTable* calls
     evaluator.WarningCount = 0;
     ByteCode& code = evaluator.CurrentCode();
     code.clear();
+    // The line is one statement, line 0 of no macro.
+    RLineMap& lines = evaluator.Groups.at(evaluator.CurrentGroup).Lines;
+    lines.Clear();
+    lines.Add(0, 0);
     WriteListingEntry(evaluator, 0, 0, line);
     RExpressionContext context{code, calls};
 

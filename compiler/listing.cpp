@@ -12,6 +12,12 @@ bool IsBlankOrControl(QChar unit) {
     return unit.unicode() <= 0x20;
 }
 
+void CountCompileError(REquationEval& evaluator) {
+    if (evaluator.ErrorCount < std::numeric_limits<std::int32_t>::max()) {
+        ++evaluator.ErrorCount;
+    }
+}
+
 } // namespace
 
 QString CompileMessage::IllegalEquation(int status) {
@@ -52,10 +58,20 @@ void ReportCompileError(REquationEval& evaluator, const QString& listingText,
 }
 
 void ReportCompileError(REquationEval& evaluator, const QString& message) {
-    if (evaluator.ErrorCount < std::numeric_limits<std::int32_t>::max()) {
-        ++evaluator.ErrorCount;
-    }
+    CountCompileError(evaluator);
     evaluator.AddMessage(message);
+}
+
+void ReportCompileError(REquationEval& evaluator, const QString& listingText,
+                        const QString& message, const QString& macro, int lineIndex) {
+    evaluator.AddMessage(listingText);
+    ReportCompileError(evaluator, message, macro, lineIndex);
+}
+
+void ReportCompileError(REquationEval& evaluator, const QString& message, const QString& macro,
+                        int lineIndex) {
+    CountCompileError(evaluator);
+    evaluator.AddMessage(message, macro, lineIndex);
 }
 
 QString TrimTrailingBlanksAndControls(const QString& text) {

@@ -48,6 +48,13 @@ void ReportCompileError(REquationEval& evaluator, const QString& listingText,
 // Counts one compile error that belongs to no statement and adds the message alone.
 void ReportCompileError(REquationEval& evaluator, const QString& message);
 
+// The same two, noting the macro ("$" and its name) and the 0-based line that the error detail
+// names beside the message.
+void ReportCompileError(REquationEval& evaluator, const QString& listingText,
+                        const QString& message, const QString& macro, int lineIndex);
+void ReportCompileError(REquationEval& evaluator, const QString& message, const QString& macro,
+                        int lineIndex);
+
 // Sends one listing entry to the evaluator's ListingSink, line by line. lineIndex and
 // codePosition are 0-based and shown 1-based; listingText holds the statement's physical lines
 // separated by "\n". Without a sink nothing is listed.

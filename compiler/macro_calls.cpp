@@ -23,7 +23,7 @@ int RCallTable::UnitOf(const QString& name) {
         return -1;
     }
     std::vector<RCalledMacro>& called = Evaluator.Groups.at(Evaluator.CurrentGroup).Called;
-    called.push_back({name, {}});
+    called.push_back({name, {}, {}});
     Texts.push_back(lines);
     const int unit = static_cast<int>(called.size());
     Units.insert(name, unit);
@@ -46,8 +46,11 @@ void RCallTable::CompileCalledMacros(int loopBackDigits) {
         WriteListingLine(Evaluator, ListingCompilingPrefix + name);
         WriteListingLine(Evaluator, ListingHeader);
         ByteCode code;
-        CompileMacroUnit(Evaluator, *Texts[Compiled], code, this, QStringLiteral(" in ") + name,
-                         loopBackDigits);
-        Evaluator.Groups.at(Evaluator.CurrentGroup).Called[Compiled].Code = std::move(code);
+        RLineMap lines;
+        CompileMacroUnit(Evaluator, *Texts[Compiled], code, lines, this, name,
+                         QStringLiteral(" in ") + name, loopBackDigits);
+        RCalledMacro& macro = Evaluator.Groups.at(Evaluator.CurrentGroup).Called[Compiled];
+        macro.Code = std::move(code);
+        macro.Lines = std::move(lines);
     }
 }

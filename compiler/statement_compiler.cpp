@@ -91,12 +91,16 @@ enum class RIfEntryKind { IfCondition = 0, ElseIfCondition = 1, BranchEnd = 2 };
 struct RIfEntry {
     std::size_t Position; // right after the jump's opcode, where its operand goes
     RIfEntryKind Kind;
+    std::size_t Anchor; // Position as the line map counts it
+    int Line;           // of the statement that pushed the entry
 };
 
 struct RWhileEntry {
     std::size_t Start;               // first byte of the condition's code
     std::optional<std::size_t> Exit; // right after the loop's JUMPFALSE; unset when the
                                      // condition did not compile
+    std::size_t ExitAnchor;          // Exit as the line map counts it
+    int Line;                        // of the %WHILE
 };
 
 // Operands are ints; a distance beyond that range would need a code of gigabytes.
@@ -110,10 +114,10 @@ int OperandValue(std::size_t value) {
 // One compilation of a macro: the block stacks, and the code with its jump fix-ups.
 class RMacroCompiler {
 public:
-    RMacroCompiler(REquationEval& evaluator, ByteCode& code, RCallTable* calls,
-                   const QString& messageSuffix, int loopBackDigits)
-        : Evaluator(evaluator), Code(code), Splicer(Code), Calls(calls),
-          MessageSuffix(messageSuffix), LoopBackDigits(loopBackDigits) {}
+    RMacroCompiler(REquationEval& evaluator, ByteCode& code, RLineMap& lineMap, RCallTable* calls,
+                   const QString& unitName, const QString& messageSuffix, int loopBackDigits)
+        : Evaluator(evaluator), Code(code), LineMap(lineMap), Splicer(Code), Calls(calls),
+          UnitName(unitName), MessageSuffix(messageSuffix), LoopBackDigits(loopBackDigits) {}
 
     void Compile(const QStringList& lines);
 
@@ -127,7 +131,7 @@ private:
     Outcome CompileCall(const QString& statement, int position, bool withArguments);
 
     void Error(const QString& message) {
-        ReportCompileError(Evaluator, Listing, message + MessageSuffix);
+        ReportCompileError(Evaluator, Listing, message + MessageSuffix, UnitName, CurrentLine);
     }
 
     int CompileExpressionAt(const QString& statement, int start, int& status,
@@ -151,15 +155,21 @@ private:
     }
 
     std::size_t Length() const { return Splicer.Length(); }
+    // The length without the operands inserted so far: the line map's positions count none of
+    // them until the code is finished, and so keep their place however the blocks splice.
+    std::size_t Appended() const { return Length() - Inserted; }
     void Append(int byte) { Code.push_back(static_cast<std::int8_t>(byte)); }
     void AppendIndex(int value) { AppendOperand(Code, value); }
 
     // Inserts value as a minimal operand at a position of the finished code, through the
     // splicer: the jumps of a block are resolved in front of its whole body. Returns the
     // operand's length.
-    std::size_t InsertOperand(std::size_t position, std::size_t value) {
+    // anchor is the position as Appended() counted it when the jump was appended.
+    std::size_t InsertOperand(std::size_t position, std::size_t anchor, std::size_t value) {
         const ByteCode operand = EncodeOperand(OperandValue(value));
         Splicer.Insert(position, operand);
+        Inserted += operand.size();
+        Insertions.push_back({OperandValue(anchor), static_cast<std::int32_t>(operand.size())});
         return operand.size();
     }
 
@@ -168,19 +178,33 @@ private:
             Error(CompileMessage::TooDeepIf);
             return false;
         }
-        IfStack.push_back({Length(), kind});
+        IfStack.push_back({Length(), kind, Appended(), CurrentLine});
         return true;
+    }
+
+    // The line of the innermost %IF still open, or of the last entry when a stray %ELSE is all
+    // that is open.
+    int OpenIfLine() const {
+        for (auto entry = IfStack.rbegin(); entry != IfStack.rend(); ++entry)
+            if (entry->Kind == RIfEntryKind::IfCondition)
+                return entry->Line;
+        return IfStack.back().Line;
     }
 
     REquationEval& Evaluator;
     ByteCode& Code;
+    RLineMap& LineMap;
     RCodeSplicer Splicer;
     RCallTable* Calls; // null: the language without calls
+    const QString UnitName;
     const QString MessageSuffix;
     const int LoopBackDigits;
     std::vector<RIfEntry> IfStack;
     std::vector<RWhileEntry> WhileStack;
     QString Listing;
+    int CurrentLine = 0; // of the statement being compiled
+    std::size_t Inserted = 0;
+    std::vector<RLineMap::RInsertion> Insertions;
 };
 
 bool IsOtherToken(const QString& text, int position, char16_t character, int& after) {
@@ -198,6 +222,7 @@ bool HasToken(const QString& text, int position) {
 
 void RMacroCompiler::Compile(const QStringList& lines) {
     Code.clear();
+    LineMap.Clear();
     try {
         int lineIndex = 0;
         for (;;) {
@@ -205,13 +230,17 @@ void RMacroCompiler::Compile(const QStringList& lines) {
             const int next = ReadStatement(lines, lineIndex, Listing, statement);
             if (next < 0) {
                 if (!IfStack.empty()) {
-                    ReportCompileError(Evaluator, CompileMessage::UnclosedIf + MessageSuffix);
+                    ReportCompileError(Evaluator, CompileMessage::UnclosedIf + MessageSuffix,
+                                       UnitName, OpenIfLine());
                 }
                 if (!WhileStack.empty()) {
-                    ReportCompileError(Evaluator, CompileMessage::UnclosedWhile + MessageSuffix);
+                    ReportCompileError(Evaluator, CompileMessage::UnclosedWhile + MessageSuffix,
+                                       UnitName, WhileStack.back().Line);
                 }
                 break;
             }
+            CurrentLine = lineIndex;
+            LineMap.Add(OperandValue(Appended()), lineIndex);
             WriteListingEntry(Evaluator, lineIndex, OperandValue(Length()), Listing);
             if (CompileStatement(statement) == Outcome::Stop) {
                 break;
@@ -223,6 +252,7 @@ void RMacroCompiler::Compile(const QStringList& lines) {
         throw;
     }
     Splicer.Flush();
+    LineMap.ApplyInsertions(std::move(Insertions));
 }
 
 RMacroCompiler::Outcome RMacroCompiler::CompileStatement(const QString& statement) {
@@ -390,10 +420,11 @@ RMacroCompiler::Outcome RMacroCompiler::CompileDirective(const QString& statemen
             Error(CompileMessage::TooDeepWhile);
             return Outcome::Stop;
         }
-        WhileStack.push_back({Length(), std::nullopt});
+        WhileStack.push_back({Length(), std::nullopt, 0, CurrentLine});
         if (CompileValue(statement, afterColon)) {
             Append(Op::JUMPFALSE);
             WhileStack.back().Exit = Length();
+            WhileStack.back().ExitAnchor = Appended();
         }
         return Outcome::Continue;
     }
@@ -438,10 +469,11 @@ RMacroCompiler::Outcome RMacroCompiler::CompileEndIf() {
         const RIfEntry entry = IfStack.back();
         IfStack.pop_back();
         if (entry.Kind == RIfEntryKind::BranchEnd) {
-            const std::size_t length = InsertOperand(entry.Position, Length() - entry.Position);
+            const std::size_t length =
+                InsertOperand(entry.Position, entry.Anchor, Length() - entry.Position);
             target = entry.Position + length;
         } else {
-            InsertOperand(entry.Position, target - entry.Position);
+            InsertOperand(entry.Position, entry.Anchor, target - entry.Position);
             if (entry.Kind == RIfEntryKind::IfCondition) {
                 return Outcome::Continue;
             }
@@ -467,7 +499,7 @@ RMacroCompiler::Outcome RMacroCompiler::CompileWend() {
         return Outcome::Continue;
     }
     const std::size_t jumpBackLength = 1 + static_cast<std::size_t>(LoopBackDigits);
-    InsertOperand(*loop.Exit, Length() - *loop.Exit + jumpBackLength);
+    InsertOperand(*loop.Exit, loop.ExitAnchor, Length() - *loop.Exit + jumpBackLength);
     const std::size_t distance = Length() - loop.Start + jumpBackLength;
     Append(Op::JUMPBACK);
     // Everything parked lies in front of the end, so the operand goes at the end of Code.
@@ -483,8 +515,10 @@ RMacroCompiler::Outcome RMacroCompiler::CompileWend() {
 } // namespace
 
 void CompileMacroUnit(REquationEval& evaluator, const QStringList& lines, ByteCode& code,
-                      RCallTable* calls, const QString& messageSuffix, int loopBackDigits) {
-    RMacroCompiler compiler(evaluator, code, calls, messageSuffix, loopBackDigits);
+                      RLineMap& lineMap, RCallTable* calls, const QString& unitName,
+                      const QString& messageSuffix, int loopBackDigits) {
+    RMacroCompiler compiler(evaluator, code, lineMap, calls, unitName, messageSuffix,
+                            loopBackDigits);
     compiler.Compile(lines);
 }
 
@@ -492,7 +526,8 @@ void CompileMacro(REquationEval& evaluator, const QStringList& lines, int loopBa
     CodeGroup& group = evaluator.Groups.at(evaluator.CurrentGroup);
     group.Name.clear();
     group.Called.clear();
-    CompileMacroUnit(evaluator, lines, group.Code, nullptr, QString(), loopBackDigits);
+    CompileMacroUnit(evaluator, lines, group.Code, group.Lines, nullptr, QString(), QString(),
+                     loopBackDigits);
 }
 
 void CompileMacroProgram(REquationEval& evaluator, const QString& name, const QStringList& lines,
@@ -500,6 +535,7 @@ void CompileMacroProgram(REquationEval& evaluator, const QString& name, const QS
     CodeGroup& group = evaluator.Groups.at(evaluator.CurrentGroup);
     group.Name = name;
     RCallTable calls(evaluator, macros);
-    CompileMacroUnit(evaluator, lines, group.Code, &calls, QString(), loopBackDigits);
+    CompileMacroUnit(evaluator, lines, group.Code, group.Lines, &calls, name, QString(),
+                     loopBackDigits);
     calls.CompileCalledMacros(loopBackDigits);
 }

@@ -7,6 +7,7 @@
 
 class REquationEval;
 class RCallTable;
+class RLineMap;
 class RMacroSource;
 
 // Nesting limits of a macro; reaching one ends its compilation at once.
@@ -38,11 +39,12 @@ void CompileMacro(REquationEval& evaluator, const QStringList& lines,
 void CompileMacroProgram(REquationEval& evaluator, const QString& name, const QStringList& lines,
                          const RMacroSource& macros, int loopBackDigits = LoopBackOperandDigits);
 
-// Compiles the lines of one code unit of a program into code, which it replaces, with the
-// program's calls, or without calls when calls is null. Every error message gets messageSuffix
-// at its end.
+// Compiles the lines of one code unit of a program into code and its line map, which it
+// replaces, with the program's calls, or without calls when calls is null. Every error message
+// gets messageSuffix at its end, and unitName, the macro's name, as its place.
 void CompileMacroUnit(REquationEval& evaluator, const QStringList& lines, ByteCode& code,
-                      RCallTable* calls, const QString& messageSuffix, int loopBackDigits);
+                      RLineMap& lineMap, RCallTable* calls, const QString& unitName,
+                      const QString& messageSuffix, int loopBackDigits);
 
 // Inserts value as an operand of exactly width bytes into the current group's Code at position.
 // Returns 0, or 1 without any change when width exceeds 5 or value does not fit.

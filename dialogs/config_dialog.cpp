@@ -3,9 +3,10 @@
 #include "dialogs/check_before_focus.h"
 #include "dialogs/dialog_look.h"
 #include "dialogs/edit_box.h"
-#include "dialogs/macro_import.h"
 #include "dialogs/speed_button.h"
 #include "frontend/core/answer_format.h"
+#include "frontend/core/macro_export.h"
+#include "frontend/core/macro_import.h"
 #include "frontend/core/text_file.h"
 
 #include <QCheckBox>
@@ -28,6 +29,22 @@ QString PreviewTitle(const QString& preview) {
     return PreviewPrefix + QString(preview).replace(u'&', QStringLiteral("&&"));
 }
 
+// Both file dialogs offer text files; Qt's own dialog on every desktop, so that its filter
+// ignores letter case as the ".TXT" of the filter expects.
+void SetUpTextFileDialog(QFileDialog& dialog, QFileDialog::FileMode mode,
+                         QFileDialog::AcceptMode accept) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setDefaultSuffix(QStringLiteral("TXT"));
+    dialog.setNameFilter(QStringLiteral("Text file (*.TXT)"));
+    dialog.setFileMode(mode);
+    dialog.setAcceptMode(accept);
+}
+
+QString ExportedText(qsizetype count) {
+    return count == 1 ? QStringLiteral("1 macro exported")
+                      : QStringLiteral("%1 macros exported").arg(count);
+}
+
 QString StartFolder() {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return QDir(documents).exists() ? documents : QDir::homePath();
@@ -43,11 +60,12 @@ TForm2::TForm2(RDialogHost& host, QWidget* parent)
       Edit1(new REditBox(QStringLiteral("%.12g"), GroupBox1)),
       GroupBox2(new QGroupBox(QStringLiteral("Log file"), this)),
       CheckBox1(new QCheckBox(QStringLiteral("&delete previous file every starting"), GroupBox2)),
-      GroupBox3(new QGroupBox(QStringLiteral("Import MACRO"), this)),
+      GroupBox3(new QGroupBox(QStringLiteral("Import / Export MACRO"), this)),
       SpeedButton1(new RSpeedButton(QStringLiteral("&Import MACRO ..."), GroupBox3)),
+      SpeedButton2(new RSpeedButton(QStringLiteral("&Export MACRO ..."), GroupBox3)),
       Memo1(new QPlainTextEdit(GroupBox3)), Button1(new QPushButton(QStringLiteral("OK"), this)),
       Button2(new QPushButton(QStringLiteral("Cancel"), this)), OpenDialog1(new QFileDialog(this)),
-      Host(host) {
+      SaveDialog1(new QFileDialog(this)), Host(host) {
     setWindowTitle(QStringLiteral("ZT-9"));
     // The title bar says only the program's name; a screen reader announces the dialog by what
     // it is.
@@ -76,8 +94,10 @@ TForm2::TForm2(RDialogHost& host, QWidget* parent)
     CheckBox1->setGeometry(48, 24, 260, 17);
 
     GroupBox3->setGeometry(8, 143, 465, 75);
-    SpeedButton1->setGeometry(48, 24, 121, 25);
-    Memo1->setGeometry(232, 16, 217, 49);
+    // The two buttons one above the other, where the import's button stood alone.
+    SpeedButton1->setGeometry(48, 19, 121, 23);
+    SpeedButton2->setGeometry(48, 46, 121, 23);
+    Memo1->setGeometry(232, 19, 217, 50);
     Memo1->setReadOnly(true);
     Memo1->setFont(MonospaceFontOfPixels(11));
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -100,14 +120,13 @@ TForm2::TForm2(RDialogHost& host, QWidget* parent)
     setTabOrder(RadioButton2, Edit1);
     setTabOrder(Edit1, CheckBox1);
     setTabOrder(CheckBox1, SpeedButton1);
-    setTabOrder(SpeedButton1, Memo1);
+    setTabOrder(SpeedButton1, SpeedButton2);
+    setTabOrder(SpeedButton2, Memo1);
     setTabOrder(Memo1, Button1);
     setTabOrder(Button1, Button2);
 
-    // Qt's own file dialog on every desktop, so that its filter ignores letter case as the
-    // ".TXT" of the filter expects.
-    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
     OpenDialog1->setDirectory(StartFolder());
+    SaveDialog1->setDirectory(StartFolder());
 
     // Alt+N and Alt+F check their option before they give it the focus, so that a screen reader
     // reads the option as chosen; Alt+D the same for the log option.
@@ -119,6 +138,7 @@ TForm2::TForm2(RDialogHost& host, QWidget* parent)
     connect(RadioButton2, &QRadioButton::clicked, this, &TForm2::RadioButton2Click);
     connect(Edit1, &QLineEdit::textChanged, this, &TForm2::Edit1Change);
     connect(SpeedButton1, &QToolButton::clicked, this, &TForm2::SpeedButton1Click);
+    connect(SpeedButton2, &QToolButton::clicked, this, &TForm2::SpeedButton2Click);
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
 }
@@ -174,10 +194,7 @@ void TForm2::Edit1Change() {
 }
 
 void TForm2::SpeedButton1Click() {
-    OpenDialog1->setDefaultSuffix(QStringLiteral("TXT"));
-    OpenDialog1->setNameFilter(QStringLiteral("Text file (*.TXT)"));
-    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    SetUpTextFileDialog(*OpenDialog1, QFileDialog::ExistingFile, QFileDialog::AcceptOpen);
     if (OpenDialog1->exec() != QDialog::Accepted) {
         return;
     }
@@ -197,15 +214,39 @@ void TForm2::ImportMacroFile(const QString& path) {
     }
     Memo1->show();
     for (RMacro& block : blocks) {
-        const int found = FindImportedMacro(block.Name);
-        if (found < 0) {
-            Memo1->appendPlainText(block.Name + QStringLiteral(" inserted"));
-            WorkingMacros.append(std::move(block));
-        } else {
-            Memo1->appendPlainText(block.Name + QStringLiteral(" replaced"));
-            WorkingMacros[found].Lines = std::move(block.Lines);
-        }
+        const QString name = block.Name;
+        Memo1->appendPlainText(
+            ImportMergeLine(name, MergeImportedMacro(WorkingMacros, std::move(block))));
     }
+}
+
+void TForm2::SpeedButton2Click() {
+    SetUpTextFileDialog(*SaveDialog1, QFileDialog::AnyFile, QFileDialog::AcceptSave);
+    if (SaveDialog1->exec() != QDialog::Accepted) {
+        return;
+    }
+    const QStringList chosen = SaveDialog1->selectedFiles();
+    if (!chosen.isEmpty()) {
+        ExportMacroFile(chosen.first());
+    }
+}
+
+void TForm2::ExportMacroFile(const QString& path) {
+    try {
+        WriteMacroExportFile(path, WorkingMacros);
+    } catch (const RDataFileError& error) {
+        ShowPlainMessage(this, QStringLiteral("Macro save error"), error.Message());
+        return;
+    }
+    QString detail = QDir::toNativeSeparators(path);
+    const QStringList changed = MacrosChangedByReadBack(WorkingMacros);
+    if (!changed.isEmpty()) {
+        detail += QStringLiteral("\n\nAn import of this file turns small letters into capitals "
+                                 "and characters the display cannot show into *, so these "
+                                 "read back changed: ") +
+                  changed.join(QStringLiteral(", "));
+    }
+    ShowPlainMessage(this, ExportedText(WorkingMacros.size()), detail);
 }
 
 int TForm2::FindImportedMacro(const QString& name) const {
@@ -216,7 +257,7 @@ void TForm2::Button1Click() {
     Host.SetFormatString(RadioButton1->isChecked() ? QString() : TrimBlanks(Edit1->text()));
     Host.SetDeleteLogAtStart(CheckBox1->isChecked() ? 1 : 0);
     if (!Memo1->isHidden()) {
-        Host.MacroStore() = WorkingMacros;
+        Host.ReplaceMacroStore(WorkingMacros);
     }
     Host.SetMacrosModified();
     accept();

@@ -15,7 +15,7 @@ class QPushButton;
 class QRadioButton;
 
 // The configuration dialog: the answer format with a live preview, the log option, and the
-// import of macros from text files.
+// import of macros from text files and their export to one.
 //
 // The window makes it at its first use, with itself as host and parent, and keeps it; it opens
 // it from its "Configuration" button with Execute(). Imports go into WorkingMacros, a copy of
@@ -40,6 +40,7 @@ public:
     void RadioButton2Click(); // both radio buttons
     void Edit1Change();
     void SpeedButton1Click();
+    void SpeedButton2Click();
     void Button1Click();
     void Button2Click();
     void FormClose();
@@ -50,6 +51,11 @@ public:
     void ImportMacroFile(const QString& path);
     // Index of the first entry of WorkingMacros named exactly name, or -1.
     int FindImportedMacro(const QString& name) const;
+    // Writes WorkingMacros, the macros as OK would store them, to a file in the import format,
+    // and says how many it wrote and which of them an import would not read back as they are.
+    // A file that cannot be written shows "Macro save error" with the reason; an old file of
+    // that name then stays as it was.
+    void ExportMacroFile(const QString& path);
 
     QGroupBox* GroupBox1;
     QRadioButton* RadioButton1;
@@ -59,12 +65,14 @@ public:
     QCheckBox* CheckBox1;
     QGroupBox* GroupBox3;
     RSpeedButton* SpeedButton1;
+    RSpeedButton* SpeedButton2; // "Export MACRO ..."
     // Shown from the first import of a showing on, which is also how OK knows that the macro
     // store is to be replaced.
     QPlainTextEdit* Memo1;
     QPushButton* Button1;
     QPushButton* Button2;
     QFileDialog* OpenDialog1;
+    QFileDialog* SaveDialog1; // set up by SpeedButton2Click
 
     // Whether the last format check accepted Edit1 (or "No format" is selected).
     bool FormatValid = false;

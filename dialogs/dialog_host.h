@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frontend/core/error_detail.h"
 #include "frontend/core/macro_store.h"
 
 #include <QString>
@@ -14,11 +15,16 @@ class RDialogHost {
 public:
     virtual ~RDialogHost() = default;
 
-    // The evaluator: TForm6 lists and replaces its arrays, TForm3 shows its Messages.
+    // The evaluator: TForm6 lists and replaces its arrays.
     virtual REquationEval& EquationEval() = 0;
+    // What TForm3 shows: the evaluator's Messages, each with the macro line it comes from, and
+    // the trace of the last calculation when the host traced it.
+    virtual QString ErrorDetailText() { return ::ErrorDetailText(EquationEval()); }
 
-    // The macro store: TForm2 copies it when shown and, after an import, replaces it on OK.
+    // The macro store: TForm2 copies it when shown and, after an import, replaces it on OK
+    // through ReplaceMacroStore, which a host may keep a way back from.
     virtual RMacroList& MacroStore() = 0;
+    virtual void ReplaceMacroStore(const RMacroList& macros) { MacroStore() = macros; }
     // TForm2's OK: MACRO.DAT is to be written at shutdown.
     virtual void SetMacrosModified() = 0;
 

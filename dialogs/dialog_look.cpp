@@ -1,24 +1,16 @@
 #include "dialogs/dialog_look.h"
 
+#include "display/text_faces.h"
+
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
 #include <QRect>
 #include <QScreen>
-#include <QStringList>
 #include <QWidget>
 #include <algorithm>
 
 namespace {
-
-const QStringList SansFamilies = {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"),
-                                  QStringLiteral("Liberation Sans"), QStringLiteral("sans-serif")};
-const QStringList MonospaceFamilies = {
-    QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono"),
-    QStringLiteral("Liberation Mono"), QStringLiteral("monospace")};
-const QStringList ListFamilies = {QStringLiteral(u"ＭＳ ゴシック"), QStringLiteral("MS Gothic"),
-                                  QStringLiteral("DejaVu Sans Mono"),
-                                  QStringLiteral("Liberation Mono"), QStringLiteral("monospace")};
 
 // Room in a message box's title bar for what the window manager puts beside the title: its
 // icon and up to four buttons.
@@ -37,35 +29,28 @@ int WidestLine(const QFontMetrics& metrics, const QString& text) {
     return widest;
 }
 
-QFont FontOf(const QStringList& families, QFont::StyleHint hint) {
-    QFont font;
-    font.setFamilies(families);
-    font.setStyleHint(hint);
-    return font;
-}
-
 } // namespace
 
 QFont SansFontOfPoints(int points) {
-    QFont font = FontOf(SansFamilies, QFont::SansSerif);
+    QFont font = FontOfFamilies(SansFamilies(), QFont::SansSerif);
     font.setPointSize(points);
     return font;
 }
 
 QFont SansFontOfPixels(int pixels) {
-    QFont font = FontOf(SansFamilies, QFont::SansSerif);
+    QFont font = FontOfFamilies(SansFamilies(), QFont::SansSerif);
     font.setPixelSize(pixels);
     return font;
 }
 
 QFont MonospaceFontOfPixels(int pixels) {
-    QFont font = FontOf(MonospaceFamilies, QFont::Monospace);
+    QFont font = FontOfFamilies(MonospaceFamilies(), QFont::Monospace);
     font.setPixelSize(pixels);
     return font;
 }
 
 QFont ListFontOfPixels(int pixels) {
-    QFont font = FontOf(ListFamilies, QFont::Monospace);
+    QFont font = FontOfFamilies(ListFamilies(), QFont::Monospace);
     font.setPixelSize(pixels);
     return font;
 }

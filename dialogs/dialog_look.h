@@ -6,9 +6,8 @@
 class QString;
 class QWidget;
 
-// Fonts of the dialogs. Each asks for the face the dialogs were laid out for first and names
-// Debian's faces of the same role after it, with a style hint as the last resort, so the
-// layout keeps its proportions where only DejaVu is installed.
+// Fonts of the dialogs, of the program's families (display/text_faces.h) at the sizes the
+// dialogs were laid out for.
 QFont SansFontOfPoints(int points);      // Tahoma
 QFont SansFontOfPixels(int pixels);      // Tahoma
 QFont MonospaceFontOfPixels(int pixels); // Consolas

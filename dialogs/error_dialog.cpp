@@ -46,6 +46,6 @@ int TForm3::Execute() {
 void TForm3::FormShow() {
     // QPlainTextEdit lays its text out by blocks on demand, so the 10,000 lines that Messages
     // holds at most open at once; a QTextEdit would lay out the whole document first.
-    Memo1->setPlainText(Host.EquationEval().HostMessages().join(u'\n'));
+    Memo1->setPlainText(Host.ErrorDetailText());
     Memo1->setFocus();
 }

@@ -8,7 +8,8 @@ class QPlainTextEdit;
 class QStatusBar;
 
 // The error detail dialog: the compile errors, warnings and debug lines of the last
-// calculation, as the evaluator's Messages held them when the dialog opened.
+// calculation, as the evaluator's Messages held them when the dialog opened, each with the macro
+// line it comes from, and the trace of the calculation when it was traced.
 //
 // The window makes it at its first use, with itself as host and parent, and keeps it; it opens
 // it from its "Error detail" button with Execute().

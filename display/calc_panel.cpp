@@ -2,6 +2,7 @@
 
 #include "display/accessible_display.h"
 #include "display/dot_font.h"
+#include "display/text_faces.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -85,8 +86,7 @@ RCalcPanel::RCalcPanel(QWidget* owner, int width, int height, const RDisplayText
       CursorBrush(QColor(0, 200, 0)) {
     setFixedSize(PanelWidth, PanelHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    TextFont.setFamilies({"Consolas", "DejaVu Sans Mono", "Liberation Mono", "monospace"});
-    TextFont.setStyleHint(QFont::Monospace);
+    TextFont = FontOfFamilies(MonospaceFamilies(), QFont::Monospace);
     TextFont.setPointSizeF(8);
     BuildDotPaths();
     CreateImage(devicePixelRatioF());

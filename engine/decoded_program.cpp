@@ -72,12 +72,17 @@ void RDecodedProgram::Refuse(std::size_t instruction, const char* reason) const 
 }
 
 const QString& RDecodedProgram::NameOfUnitAt(const RDecodedInstruction* entry) const {
-    const auto index = static_cast<std::size_t>(entry - Code.data());
-    for (const RDecodedUnit& unit : UnitList)
-        if (unit.Entry == index)
-            return unit.Name;
+    const int unit = UnitAt(entry);
     static const QString none;
-    return none;
+    return unit < 0 ? none : UnitList[static_cast<std::size_t>(unit)].Name;
+}
+
+int RDecodedProgram::UnitAt(const RDecodedInstruction* entry) const {
+    const auto index = static_cast<std::size_t>(entry - Code.data());
+    for (std::size_t unit = 0; unit < UnitList.size(); ++unit)
+        if (UnitList[unit].Entry == index)
+            return static_cast<int>(unit);
+    return -1;
 }
 
 void RDecodedProgram::Decode(REquationEval& evaluator, const ByteCode& code) {
@@ -92,6 +97,8 @@ void RDecodedProgram::Decode(REquationEval& evaluator, const ByteCode& code) {
         UnitList.push_back({macro.Name, Code.size()});
         DecodeUnit(evaluator, macro.Code);
     }
+    if (evaluator.Trace != nullptr)
+        InsertTracePoints(group);
     ResolveCalls();
     ProveStackDepth();
     if (evaluator.FuseInstructions)
@@ -121,6 +128,7 @@ void RDecodedProgram::DecodeUnit(REquationEval& e, const ByteCode& program) {
         in.Pointer = static_cast<std::int32_t>(raw.Start);
         switch (InfoOf(raw.Op).Operand) {
         case ROperandKind::None:
+        case ROperandKind::Trace:
             break;
         case ROperandKind::Intrinsic:
         case ROperandKind::UnknownSub:
@@ -199,6 +207,85 @@ void RDecodedProgram::DecodeUnit(REquationEval& e, const ByteCode& program) {
             Refuse(i, "jump into the middle of an instruction");
         in.TargetIndex = target;
     }
+}
+
+namespace {
+
+// The step that a TRACE in front of the instruction tells, if any. next is the first byte after
+// the instruction; for END, the end of its unit.
+std::optional<RTraceStep::RKind> TracePoint(const RDecodedInstruction& in, std::size_t next,
+                                            std::size_t unitEnd, const RLineMap& lines,
+                                            bool typedLine) {
+    if (in.Op == ROp::CALLMACRO)
+        return RTraceStep::RKind::Call;
+    // A typed line is one expression or assignment: its answer tells all.
+    if (typedLine)
+        return in.Op == ROp::END ? std::optional(RTraceStep::RKind::Answer) : std::nullopt;
+    const bool endsStatement =
+        in.Op != ROp::END && !lines.Statements().empty() &&
+        (next == unitEnd || lines.IsStatementStart(static_cast<std::int32_t>(next)));
+    if (!endsStatement)
+        return std::nullopt;
+    switch (InfoOf(in.Op).Operand) {
+    case ROperandKind::StoreVariable:
+    case ROperandKind::StoreArray:
+    case ROperandKind::StoreKind:
+        return RTraceStep::RKind::Stored;
+    default:
+        break;
+    }
+    if (JumpsIfFalse(in.Op))
+        return RTraceStep::RKind::Condition;
+    if (in.Op == ROp::PRINT)
+        return RTraceStep::RKind::Printed;
+    if (in.Op == ROp::DROP)
+        return RTraceStep::RKind::Returned;
+    return std::nullopt;
+}
+
+} // namespace
+
+void RDecodedProgram::InsertTracePoints(const CodeGroup& group) {
+    // A pass of its own over the decoded units, so that the untraced decode is not touched by
+    // the trace: the jumps still name instruction indexes and the calls unit numbers here, and
+    // both become addresses after it.
+    std::vector<RDecodedInstruction> traced;
+    std::vector<std::size_t> tracedStart;
+    traced.reserve(Code.size() * 2);
+    tracedStart.reserve(Code.size() * 2);
+    std::vector<std::size_t> moved(Code.size());
+    for (std::size_t unit = 0; unit < UnitList.size(); ++unit) {
+        const std::size_t first = UnitList[unit].Entry;
+        const std::size_t end = unit + 1 < UnitList.size() ? UnitList[unit + 1].Entry : Code.size();
+        const RLineMap& lines = unit == 0 ? group.Lines : group.Called[unit - 1].Lines;
+        const bool typedLine = unit == 0 && group.Name.isEmpty();
+        // The unit's last instruction is its END, which stands at the unit's length.
+        const std::size_t unitEnd = Start[end - 1];
+        UnitList[unit].Entry = traced.size();
+        for (std::size_t i = first; i < end; ++i) {
+            const RDecodedInstruction& in = Code[i];
+            const std::size_t next = in.Op == ROp::END ? unitEnd : Start[i + 1];
+            moved[i] = traced.size();
+            if (const auto point = TracePoint(in, next, unitEnd, lines, typedLine)) {
+                RDecodedInstruction trace;
+                trace.Op = ROp::TRACE;
+                trace.Pointer = static_cast<std::int32_t>(Start[i]);
+                trace.Arguments = static_cast<std::uint8_t>(*point);
+                traced.push_back(trace);
+                tracedStart.push_back(Start[i]);
+            }
+            traced.push_back(in);
+            tracedStart.push_back(Start[i]);
+        }
+    }
+    for (RDecodedInstruction& in : traced) {
+        const ROperandKind kind = InfoOf(in.Op).Operand;
+        if (kind == ROperandKind::JumpForward || kind == ROperandKind::JumpBack)
+            in.TargetIndex =
+                static_cast<std::ptrdiff_t>(moved[static_cast<std::size_t>(in.TargetIndex)]);
+    }
+    Code.swap(traced);
+    Start.swap(tracedStart);
 }
 
 void RDecodedProgram::ResolveCalls() {

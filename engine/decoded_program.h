@@ -7,6 +7,11 @@
 // A program is its code units one after another, each ended by END: the group's Code, then the
 // macros it calls. A unit is proved on its own, from an empty part of the stack, since each
 // call gets a part of its own.
+//
+// With the evaluator's Trace set, the decode is a traced one: a TRACE stands in front of each
+// instruction whose effect the trace tells (the store, condition, %PRINT or call statement that
+// ends a macro's statement, as the group's line maps say, each call, and the end of a typed
+// line), and every jump to that instruction lands on its TRACE.
 
 #include "engine/code_format.h"
 #include "engine/opcode_table.h"
@@ -17,6 +22,7 @@
 #include <vector>
 
 class REquationEval;
+struct CodeGroup;
 struct RLocalArray;
 
 struct RDecodedInstruction {
@@ -35,7 +41,8 @@ struct RDecodedInstruction {
     // stack pointer at every instruction.
     std::int16_t Depth = 0;
     ROp Op = ROp::END;
-    // CALLMACRO: the arguments it passes; LOADARG: the argument it reads, 0 for their count.
+    // CALLMACRO: the arguments it passes; LOADARG: the argument it reads, 0 for their count;
+    // TRACE: the RTraceStep::RKind of the step it tells.
     std::uint8_t Arguments = 0;
 };
 
@@ -74,9 +81,12 @@ public:
 
     // The name of the unit whose first instruction is entry.
     const QString& NameOfUnitAt(const RDecodedInstruction* entry) const;
+    // The number of that unit, -1 when none begins there.
+    int UnitAt(const RDecodedInstruction* entry) const;
 
 private:
     void DecodeUnit(REquationEval& evaluator, const ByteCode& code);
+    void InsertTracePoints(const CodeGroup& group);
     void ResolveCalls();
     void ProveStackDepth();
     void FusePairs();

@@ -22,6 +22,7 @@ QString Line(const REquationEval& evaluator, const RRawInstruction& in) {
     const QString operand = QString::number(in.Operand);
     switch (row.Operand) {
     case ROperandKind::None:
+    case ROperandKind::Trace:
         return text + QLatin1String(row.Name);
     case ROperandKind::Intrinsic:
         return text + QStringLiteral("CALL ") + QLatin1String(row.Name);

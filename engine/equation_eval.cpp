@@ -80,6 +80,9 @@ int REquationEval::FindArray(const QString& key) {
 }
 
 void REquationEval::AddMessage(const QString& line) {
+    // Messages emptied begins a new list, whose places begin anew.
+    if (Messages.isEmpty())
+        MessagePlaces.clear();
     if (Messages.size() < MaxMessages) {
         Messages.append(line);
         DroppedMessages = 0;
@@ -97,6 +100,13 @@ void REquationEval::AddMessage(const QString& line) {
         Messages.append(closing);
     else
         Messages.last() = closing;
+}
+
+void REquationEval::AddMessage(const QString& line, const QString& macro, int lineIndex) {
+    const bool kept = Messages.size() < MaxMessages;
+    AddMessage(line);
+    if (kept)
+        MessagePlaces.push_back({Messages.size() - 1, macro, lineIndex});
 }
 
 void REquationEval::CountWarning() {

@@ -5,6 +5,8 @@
 
 #include "engine/code_format.h"
 #include "engine/engine_errors.h"
+#include "engine/line_map.h"
+#include "engine/trace_sink.h"
 
 #include <QHash>
 #include <QString>
@@ -19,6 +21,7 @@
 
 class RDecodedProgram;
 struct RCallFrame;
+struct RDecodedInstruction;
 
 struct RReserved {
     QString Name;         // upper-cased
@@ -41,6 +44,15 @@ struct RLocalArray {
 struct RCalledMacro {
     QString Name; // "$" and the name
     ByteCode Code;
+    RLineMap Lines; // the macro's line of each statement of Code
+};
+
+// Where a line of Messages comes from, for the error detail to name beside the line: the macro
+// and the 0-based line of the statement that the compiler or the machine reported.
+struct RMessagePlace {
+    qsizetype Message = 0; // the line's index in Messages
+    QString Macro;         // "$" and the name; empty for a typed line
+    std::int32_t Line = 0;
 };
 
 struct CodeGroup {
@@ -52,6 +64,9 @@ struct CodeGroup {
     // The macros the program calls, each compiled once: CALLMACRO u runs Called[u-1], and u = 0
     // runs Code.
     std::vector<RCalledMacro> Called;
+    // The line of each statement of Code: of the macro compiled into it, or line 0 of a typed
+    // line.
+    RLineMap Lines;
 };
 
 // Finds the first record of a list whose upper-cased Name equals an upper-cased key, through
@@ -146,6 +161,8 @@ public:
     std::int32_t ErrorCount = 0;
     std::int32_t WarningCount = 0;
     QStringList Messages;
+    // The places of the lines of Messages that name one, in the order of the lines.
+    std::vector<RMessagePlace> MessagePlaces;
     std::int32_t CurrentGroup = 0;
     // The current group's code: what the compiler writes and Run runs. Throws
     // std::out_of_range when CurrentGroup names no group.
@@ -169,6 +186,10 @@ public:
     // Receives the compile listing line by line; the front end points it at the log. Empty
     // lists nothing.
     std::function<void(const QString& line)> ListingSink;
+    // Receives the trace of every run while set, on the thread that runs it: Run then runs a
+    // traced decode of the program, which tells the sink what each statement does; null runs
+    // the program as decoded without a trace, which costs nothing.
+    RTraceSink* Trace = nullptr;
 
     explicit REquationEval(int groupCount);
     ~REquationEval();
@@ -206,6 +227,8 @@ public:
     // Appends a line, keeping at most MaxMessages lines; past that the last line reads
     // "... N more messages dropped". Use this rather than Messages.append.
     void AddMessage(const QString& line);
+    // The same, noting where the line comes from when it is kept.
+    void AddMessage(const QString& line, const QString& macro, int lineIndex);
     // Adds 1 to WarningCount, stopping at the largest 32-bit value.
     void CountWarning();
 
@@ -228,6 +251,10 @@ public:
         ExpectIdle("reading the messages");
         return Messages;
     }
+    const std::vector<RMessagePlace>& HostMessagePlaces() const {
+        ExpectIdle("reading the messages");
+        return MessagePlaces;
+    }
 
     // --- Host access, on the current group's local keys ---
     // 1 created, 0 existed already (value unchanged); index gets the 1-based index.
@@ -236,6 +263,9 @@ public:
     int GetVariable(int position, QString& name, double& value) const;
     // Sets the value to 0.0. 0, or -1 when position is outside the list.
     int ClearVariable(int position);
+    // Gives the variable at position a value: what ClearVariable took, brought back. 0, or -1
+    // when position is outside the list.
+    int SetVariable(int position, double value);
     // 0 created, 1 exists already (nothing changed), 2 size below 1. A null values creates
     // the array filled with zeros.
     int DefineArray(const QString& name, int size, const double* values);
@@ -262,8 +292,16 @@ private:
     void PrintValue(int pointer, double value, const RCallFrame* frame);
     double MissingArgument(int pointer, const RCallFrame* frame);
     void CallTooDeep(int pointer, const RCallFrame* frame);
+    void TraceStep(const RDecodedInstruction* ip, const double* sp, const RCallFrame* frame);
+    // A line added to Messages, noted with its place and told to the trace.
+    void AddRunMessage(const QString& line, int pointer, const RCallFrame* frame);
     // " in $NAME" for a line of a called macro, else nothing.
     QString CalledMacroSuffix(const RCallFrame* frame) const;
+    // The unit of the program that the frame runs, 0 for the first frame.
+    int UnitOf(const RCallFrame* frame) const;
+    // The unit's name, empty for a typed line, and the line of its statement at pointer.
+    QString UnitName(int unit) const;
+    std::int32_t LineOf(int unit, int pointer) const;
     // StackTop of a run that ends with sp in the frame's part.
     std::int32_t FirstPartTop(const double* sp, const RCallFrame* frame) const;
 

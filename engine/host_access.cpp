@@ -30,6 +30,14 @@ int REquationEval::ClearVariable(int position) {
     return 0;
 }
 
+int REquationEval::SetVariable(int position, double value) {
+    ExpectIdle("SetVariable");
+    if (position < 0 || static_cast<std::size_t>(position) >= Variables.size())
+        return -1;
+    Variables[static_cast<std::size_t>(position)].Value = value;
+    return 0;
+}
+
 int REquationEval::DefineArray(const QString& name, int size, const double* values) {
     ExpectIdle("DefineArray");
     const QString key = LocalKey(name);

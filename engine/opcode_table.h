@@ -29,6 +29,7 @@ enum class ROperandKind : std::uint8_t {
     StoreKind,     // STORE, a reserved kind, an index when its Count > 0
     Macro,         // a byte with the number of arguments, then a code unit of the program
     Argument,      // the number of an argument of the call under way, 1..9, or 0 for their count
+    Trace,         // no byte: only a traced decode makes it, in front of what it traces
 };
 
 // What a guarded operation checks before it computes, on the argument it names.
@@ -134,7 +135,9 @@ inline constexpr double TinyArgument = 1e-10;
       0.0, nullptr, CALLMACRO)                                                                     \
     X(LOADARG, Op::LOADARG, 0, Argument, "-> argument", MissingArgument, 0.0, "Missing argument",  \
       LOADARG)                                                                                     \
-    X(DROP, Op::DROP, 0, None, "TOS -> ; drops TOS", None, 0.0, nullptr, DROP)
+    X(DROP, Op::DROP, 0, None, "TOS -> ; drops TOS", None, 0.0, nullptr, DROP)                     \
+    X(TRACE, 0, 0, Trace, "-> ; tells the trace what the next instruction does", None, 0.0,        \
+      nullptr, TRACE)
 
 // Fused rows: instructions the decoder fuses into one that does the work of all, so that a
 // fault leaves exactly the state of them run apart (a break lands only on a jump taken).
@@ -380,6 +383,7 @@ constexpr int ClaimedSecondByte(const ROpInfo& row) {
     case ROperandKind::UnknownSub:
     case ROperandKind::Kind:
     case ROperandKind::StoreKind:
+    case ROperandKind::Trace:
         return -2;
     default:
         return -1;

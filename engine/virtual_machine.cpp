@@ -212,23 +212,89 @@ QString REquationEval::CalledMacroSuffix(const RCallFrame* frame) const {
     return QStringLiteral(" in ") + Decoded->NameOfUnitAt(frame->Return->Target);
 }
 
+int REquationEval::UnitOf(const RCallFrame* frame) const {
+    return frame == Frames.get() ? 0 : Decoded->UnitAt(frame->Return->Target);
+}
+
+QString REquationEval::UnitName(int unit) const {
+    const CodeGroup& group = Groups.at(static_cast<std::size_t>(CurrentGroup));
+    return unit <= 0 ? group.Name : group.Called.at(static_cast<std::size_t>(unit) - 1).Name;
+}
+
+std::int32_t REquationEval::LineOf(int unit, int pointer) const {
+    const CodeGroup& group = Groups.at(static_cast<std::size_t>(CurrentGroup));
+    const RLineMap& lines =
+        unit <= 0 ? group.Lines : group.Called.at(static_cast<std::size_t>(unit) - 1).Lines;
+    return lines.LineAt(pointer);
+}
+
+void REquationEval::AddRunMessage(const QString& line, int pointer, const RCallFrame* frame) {
+    const int unit = UnitOf(frame);
+    const QString macro = UnitName(unit);
+    const std::int32_t lineIndex = LineOf(unit, pointer);
+    AddMessage(line, macro, lineIndex);
+    if (Trace != nullptr) {
+        RTraceStep step;
+        step.Kind = RTraceStep::RKind::Message;
+        step.Depth = static_cast<int>(frame - Frames.get());
+        step.Macro = macro;
+        step.Line = lineIndex;
+        step.Text = line;
+        Trace->Traced(step);
+    }
+}
+
 ZT9_COLD void REquationEval::Warn(int pointer, const char* text, const RCallFrame* frame) {
-    // Once the list is full the line would be dropped anyway; only the count changes.
-    if (Messages.size() < MaxMessages)
-        AddMessage(CFormat("? WARNING   Group:%2d Pointer:%06d %s", CurrentGroup, pointer, text) +
-                   CalledMacroSuffix(frame));
+    // Once the list is full the line would be dropped anyway, and only the count changes,
+    // unless a trace is told of it.
+    if (Messages.size() < MaxMessages || Trace != nullptr)
+        AddRunMessage(
+            CFormat("? WARNING   Group:%2d Pointer:%06d %s", CurrentGroup, pointer, text) +
+                CalledMacroSuffix(frame),
+            pointer, frame);
     else
         AddMessage(QString());
     CountWarning();
 }
 
 ZT9_COLD void REquationEval::PrintValue(int pointer, double value, const RCallFrame* frame) {
-    if (Messages.size() < MaxMessages)
+    // A trace tells the value at the statement's TRACE, not as a message.
+    if (Messages.size() < MaxMessages) {
+        const int unit = UnitOf(frame);
         AddMessage(CFormat(">DEBUG_INFO Group:%2d Pointer:%06d Value:%15.8E", CurrentGroup, pointer,
                            value) +
-                   CalledMacroSuffix(frame));
-    else
+                       CalledMacroSuffix(frame),
+                   UnitName(unit), LineOf(unit, pointer));
+    } else {
         AddMessage(QString());
+    }
+}
+
+ZT9_COLD void REquationEval::TraceStep(const RDecodedInstruction* ip, const double* sp,
+                                       const RCallFrame* frame) {
+    RTraceStep step;
+    step.Kind = static_cast<RTraceStep::RKind>(ip->Arguments);
+    step.Depth = static_cast<int>(frame - Frames.get());
+    const int unit = UnitOf(frame);
+    step.Macro = UnitName(unit);
+    step.Line = LineOf(unit, ip->Pointer);
+    switch (step.Kind) {
+    case RTraceStep::RKind::Call: {
+        // The call stands right behind its TRACE, with its arguments on the stack.
+        const RDecodedInstruction& call = ip[1];
+        step.Callee = Decoded->NameOfUnitAt(call.Target);
+        step.Arguments = std::span<const double>(sp - call.Arguments, call.Arguments);
+        break;
+    }
+    case RTraceStep::RKind::Answer:
+        step.Value = *frame->Part();
+        break;
+    default:
+        // What the next instruction stores, tests, prints or drops is TOS.
+        step.Value = ip->Depth > 0 ? sp[-1] : 0.0;
+        break;
+    }
+    Trace->Traced(step);
 }
 
 ZT9_COLD double REquationEval::MissingArgument(int pointer, const RCallFrame* frame) {
@@ -237,9 +303,10 @@ ZT9_COLD double REquationEval::MissingArgument(int pointer, const RCallFrame* fr
 }
 
 ZT9_COLD void REquationEval::CallTooDeep(int pointer, const RCallFrame* frame) {
-    AddMessage(CFormat("? ERROR     Group:%2d Pointer:%06d calls nested deeper than %d",
-                       CurrentGroup, pointer, MaxCallDepth) +
-               CalledMacroSuffix(frame));
+    AddRunMessage(CFormat("? ERROR     Group:%2d Pointer:%06d calls nested deeper than %d",
+                          CurrentGroup, pointer, MaxCallDepth) +
+                      CalledMacroSuffix(frame),
+                  pointer, frame);
 }
 
 std::int32_t REquationEval::FirstPartTop(const double* sp, const RCallFrame* frame) const {
@@ -569,6 +636,12 @@ int REquationEval::RunDecoded() {
             }
             CASE(DROP) {
                 --sp;
+                NEXT;
+            }
+            // Only a traced decode has this instruction; it tells the trace what the next one
+            // does and changes nothing.
+            CASE(TRACE) {
+                TraceStep(ip, sp, fp);
                 NEXT;
             }
 

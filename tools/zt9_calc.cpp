@@ -1,5 +1,6 @@
 // zt9-calc: the calculator's enter key on the command line. Each line is calculated exactly as
-// the window calculates it outside DEF mode, and the text its answer row would show is printed.
+// the window calculates it outside DEF mode, as pasted there, and the text its answer row would
+// show is printed.
 
 #include "engine/calc_thread.h"
 #include "engine/disassembler.h"
@@ -9,6 +10,10 @@
 #include "frontend/core/calculation_run.h"
 #include "frontend/core/data_folder.h"
 #include "frontend/core/data_folder_lock.h"
+#include "frontend/core/display_text.h"
+#include "frontend/core/macro_export.h"
+#include "frontend/core/macro_import.h"
+#include "frontend/core/run_trace.h"
 #include "frontend/core/saved_state.h"
 #include "frontend/core/snapshot_file.h"
 #include "frontend/core/text_file.h"
@@ -17,6 +22,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <atomic>
@@ -31,12 +37,14 @@
 namespace {
 
 const char* const UsageText =
-    "usage: zt9-calc [--data DIR] [--format FMT] [--messages] [--explain] [--save] [--] [LINE...]\n"
+    "usage: zt9-calc [--data DIR] [--format FMT] [--messages] [--explain] [--trace] [--save]\n"
+    "                [--import FILE]... [--list] [--export FILE] [--] [LINE...]\n"
     "\n"
     "Calculates each LINE, or each line of standard input when no LINE is given, as the\n"
     "calculator's enter key does, and prints the text its answer row would show. On a\n"
     "terminal with no LINE it prompts for lines, with line editing and a history kept in\n"
-    "the data folder; Ctrl-D ends.\n"
+    "the data folder; Ctrl-D ends. With --import, --list or --export and no LINE, it\n"
+    "does only what they ask.\n"
     "\n"
     "  --data DIR    data folder with SNAPSHOT.DAT, MACRO.DAT and CONFIG.DAT\n"
     "                (default: the documents folder followed by NUMERANT/)\n"
@@ -46,8 +54,18 @@ const char* const UsageText =
     "  --explain     print the code of each line or macro after its answer, each\n"
     "                instruction behind '# ' (position, name, operands), then that of\n"
     "                each macro it calls, after a line '# $NAME:'\n"
+    "  --trace       print each statement of a macro as it runs, behind '+ ': the macro\n"
+    "                and line, the statement and what it did, indented for each call\n"
+    "                (at most 10000 lines a calculation)\n"
     "  --save        write SNAPSHOT.DAT back to the data folder at the end; refused while\n"
     "                the calculator's window runs on that folder\n"
+    "  --import FILE merge the macros of a macro text file into MACRO.DAT by name, and\n"
+    "                print each name with 'inserted' or 'replaced'; FILE '-' is standard\n"
+    "                input; may be given more than once\n"
+    "  --list        print the names of the macros, one a line, after any import\n"
+    "  --export FILE write all macros, after any import, to FILE in the import format;\n"
+    "                FILE '-' is standard output\n"
+    "                (--import, --list and --export hold the data folder as --save does)\n"
     "  --help        show this text\n"
     "  --version     show the version\n"
     "\n"
@@ -60,18 +78,37 @@ enum class Request { Calculate, Help, Version };
 // The options without a value.
 bool IsKnownFlag(const QString& name) {
     return name == QStringLiteral("--messages") || name == QStringLiteral("--explain") ||
-           name == QStringLiteral("--save") || name == QStringLiteral("--help") ||
+           name == QStringLiteral("--trace") || name == QStringLiteral("--save") ||
+           name == QStringLiteral("--list") || name == QStringLiteral("--help") ||
            name == QStringLiteral("--version");
 }
+
+// The options with a value.
+bool TakesValue(const QString& name) {
+    return name == QStringLiteral("--data") || name == QStringLiteral("--format") ||
+           name == QStringLiteral("--import") || name == QStringLiteral("--export");
+}
+
+// The file name that stands for standard input or output.
+const QString StandardStream = QStringLiteral("-");
 
 struct Options {
     QString DataFolder;
     std::optional<QString> Format;
     bool Messages = false;
     bool Explain = false;
+    bool Trace = false;
     bool Save = false;
+    QStringList Imports;
+    bool List = false;
+    std::optional<QString> Export;
     QStringList Lines;
     bool LinesGiven = false;
+
+    // Whether the macro options ask for something; without lines, nothing else is done then.
+    bool WorksOnMacros() const { return !Imports.isEmpty() || List || Export.has_value(); }
+    // Whether the run holds the data folder's lock from before it reads the files to its end.
+    bool HoldsDataFolder() const { return Save || WorksOnMacros(); }
 };
 
 // Reads the options; anything that is not an option, "-5+3" included, is a line. A refusal
@@ -98,10 +135,8 @@ std::optional<Options> ParseOptions(const QStringList& arguments, Request& reque
         }
         const qsizetype equals = argument.indexOf(u'=');
         const QString name = equals < 0 ? argument : argument.left(equals);
-        const bool takesValue =
-            name == QStringLiteral("--data") || name == QStringLiteral("--format");
         QString value;
-        if (takesValue) {
+        if (TakesValue(name)) {
             if (equals >= 0) {
                 value = argument.mid(equals + 1);
             } else if (i + 1 < arguments.size()) {
@@ -122,8 +157,20 @@ std::optional<Options> ParseOptions(const QStringList& arguments, Request& reque
             options.Messages = true;
         } else if (name == QStringLiteral("--explain")) {
             options.Explain = true;
+        } else if (name == QStringLiteral("--trace")) {
+            options.Trace = true;
         } else if (name == QStringLiteral("--save")) {
             options.Save = true;
+        } else if (name == QStringLiteral("--import")) {
+            options.Imports.append(value);
+        } else if (name == QStringLiteral("--list")) {
+            options.List = true;
+        } else if (name == QStringLiteral("--export")) {
+            if (options.Export) {
+                error = QStringLiteral("option --export may be given once");
+                return std::nullopt;
+            }
+            options.Export = value;
         } else if (name == QStringLiteral("--help")) {
             request = Request::Help;
         } else if (name == QStringLiteral("--version")) {
@@ -132,6 +179,10 @@ std::optional<Options> ParseOptions(const QStringList& arguments, Request& reque
             error = QStringLiteral("unknown option ") + argument;
             return std::nullopt;
         }
+    }
+    if (options.Imports.count(StandardStream) > 1) {
+        error = QStringLiteral("standard input can be imported once");
+        return std::nullopt;
     }
     return options;
 }
@@ -191,7 +242,16 @@ public:
             Run.FormatString = *Opts.Format;
     }
 
-    void Calculate(const QString& line) {
+    // The line as the window's display would hold it, had it been pasted there, so that both
+    // give one answer: capitals, look-alikes of the display's characters as those, and a
+    // character it has no glyph for as its mark.
+    void Calculate(const QString& typed) {
+        const QString line = RDisplayText::ToDisplayText(typed);
+        // Every calculation is traced, a line that runs at once included.
+        if (Opts.Trace) {
+            Tracer.Start(line, State.Macros);
+            Evaluator.Trace = &Tracer;
+        }
         LineRunning = 1;
         PrintLine(AnswerOf(line));
         LineRunning = 0;
@@ -202,6 +262,12 @@ public:
         if (Opts.Messages)
             PrintMessages(Evaluator);
     }
+
+    RMacroList& Macros() { return State.Macros; }
+
+    // Writes MACRO.DAT, as the window's OFF does after its macros changed. Throws
+    // RDataFileError.
+    void SaveMacros() { SaveMacroFile(Opts.DataFolder + MacroFileName, State.Macros); }
 
     // Throws RDataFileError.
     void Save() {
@@ -238,15 +304,21 @@ private:
     RSavedState State;
     RCalculationRun Run;
     const Options& Opts;
+    // Prints each line as the run tells it, before the answer.
+    RRunTrace Tracer{[](const QString& traced) { PrintLine(QStringLiteral("+ ") + traced); }};
 };
 
-// --save writes SNAPSHOT.DAT at its end, and the window's OFF, or another zt9-calc --save,
-// would write over it without a word. Holding the data folder's lock from before the files are
-// read until they are written keeps the folder to one of them. The reason it cannot be taken,
-// or an empty text.
-QString LockForSave(RDataFolderLock& lock, const QString& dataFolder) {
+// --save writes SNAPSHOT.DAT at its end, --import MACRO.DAT, and the window's OFF, or another
+// zt9-calc, would write over them without a word; --list and --export read MACRO.DAT, which
+// holds the window's macros only from its OFF on. Holding the data folder's lock from before the
+// files are read until the run ends keeps the folder to one of them. The reason it cannot be
+// taken, or an empty text.
+QString LockDataFolder(RDataFolderLock& lock, const Options& options) {
+    const QString& dataFolder = options.DataFolder;
     if (dataFolder.isEmpty())
-        return QStringLiteral("no data folder to save to");
+        return options.Save || !options.Imports.isEmpty()
+                   ? QStringLiteral("no data folder to save to")
+                   : QStringLiteral("no data folder to read the macros from");
     if (!QDir().mkpath(dataFolder))
         return QStringLiteral("cannot create the folder ") + dataFolder;
     const QString folder = QDir::toNativeSeparators(QDir(dataFolder).absolutePath());
@@ -264,14 +336,113 @@ QString LockForSave(RDataFolderLock& lock, const QString& dataFolder) {
     const QString process =
         holder.Process > 0 ? QStringLiteral(" (process %1)").arg(holder.Process) : QString();
     if (holder.Holder == RDataFolderLock::RHolder::Calc) {
-        return QStringLiteral("another zt9-calc --save%1 is using the data folder %2; try again "
-                              "when it has ended")
+        return QStringLiteral("another zt9-calc%1 is using the data folder %2; try again when it "
+                              "has ended")
             .arg(process, folder);
     }
-    return QStringLiteral("the ZT-9 calculator%1 is running on the data folder %2, and its OFF "
-                          "would write over what --save writes; switch it off first, or leave "
-                          "out --save")
-        .arg(process, folder);
+    const QString calculator = QStringLiteral("the ZT-9 calculator%1 is running on the data "
+                                              "folder %2")
+                                   .arg(process, folder);
+    if (options.Save) {
+        return calculator + QStringLiteral(", and its OFF would write over what --save writes; "
+                                           "switch it off first, or leave out --save");
+    }
+    if (!options.Imports.isEmpty()) {
+        return calculator + QStringLiteral(", and would neither see the imported macros nor "
+                                           "keep them; switch it off first, or use Import MACRO "
+                                           "in its Configuration dialog");
+    }
+    return calculator + QStringLiteral(", and MACRO.DAT holds its macros only from its OFF on; "
+                                       "switch it off first, or use Export MACRO in its "
+                                       "Configuration dialog");
+}
+
+void PrintError(const QString& text) {
+    std::fprintf(stderr, "zt9-calc: %s\n", text.toLocal8Bit().constData());
+}
+
+// Standard input whole, up to the size of the largest macro file; false, with the reason, for
+// more or for a read error.
+bool ReadStandardInput(QByteArray& bytes, QString& problem) {
+    QFile input;
+    if (!input.open(stdin, QIODevice::ReadOnly)) {
+        problem = input.errorString();
+        return false;
+    }
+    bytes = input.read(MaxImportFileBytes + 1);
+    if (bytes.size() > MaxImportFileBytes) {
+        problem = QStringLiteral("The file is larger than %1 MB.")
+                      .arg(MaxImportFileBytes / (1024 * 1024));
+        return false;
+    }
+    if (input.error() != QFileDevice::NoError) {
+        problem = input.errorString();
+        return false;
+    }
+    return true;
+}
+
+// Does what --import, --list and --export ask, in that order, and says so as the dialog would:
+// each imported name with "inserted" or "replaced". Every file is read before anything is
+// merged, so a file that cannot be read leaves MACRO.DAT as it was. False, after the reason is
+// printed, when a file cannot be read or written.
+bool RunMacroOptions(RCalculator& calculator, const Options& options) {
+    QList<RMacroList> imports;
+    for (const QString& file : options.Imports) {
+        RMacroList blocks;
+        QString problem;
+        bool read = false;
+        if (file == StandardStream) {
+            QByteArray bytes;
+            read =
+                ReadStandardInput(bytes, problem) && ParseMacroImportText(bytes, blocks, problem);
+        } else {
+            read = ReadMacroImportFile(file, blocks, problem);
+        }
+        if (!read) {
+            PrintError(QStringLiteral("Macro load error: %1: %2")
+                           .arg(file == StandardStream ? QStringLiteral("standard input")
+                                                       : QDir::toNativeSeparators(file),
+                                problem));
+            return false;
+        }
+        imports.append(std::move(blocks));
+    }
+    RMacroList& macros = calculator.Macros();
+    for (RMacroList& blocks : imports) {
+        for (RMacro& block : blocks) {
+            const QString name = block.Name;
+            PrintLine(ImportMergeLine(name, MergeImportedMacro(macros, std::move(block))));
+        }
+    }
+    try {
+        if (!options.Imports.isEmpty())
+            calculator.SaveMacros();
+        if (options.List) {
+            for (const RMacro& macro : macros)
+                PrintLine(macro.Name);
+        }
+        if (options.Export) {
+            if (*options.Export == StandardStream) {
+                const QByteArray text = MacroExportPlainText(macros);
+                std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);
+                std::fflush(stdout);
+            } else {
+                WriteMacroExportFile(*options.Export, macros);
+            }
+            const QStringList changed = MacrosChangedByReadBack(macros);
+            if (!changed.isEmpty()) {
+                PrintError(QStringLiteral("an import turns small letters into capitals and "
+                                          "characters the display cannot show into *, so these "
+                                          "macros read back changed: ") +
+                           changed.join(QStringLiteral(", ")));
+            }
+        }
+    } catch (const RDataFileError& error) {
+        PrintError(error.Message());
+        return false;
+    }
+    return true;
 }
 
 void RunPrompt(RCalculator& calculator, const QString& dataFolder) {
@@ -287,6 +458,15 @@ void RunPrompt(RCalculator& calculator, const QString& dataFolder) {
         }
         editor.Remember(*line);
         calculator.Calculate(*line);
+    }
+}
+
+void CalculateStandardInput(RCalculator& calculator) {
+    std::string bytes;
+    while (std::getline(std::cin, bytes)) {
+        if (!bytes.empty() && bytes.back() == '\r')
+            bytes.pop_back();
+        calculator.Calculate(QString::fromStdString(bytes));
     }
 }
 
@@ -313,10 +493,10 @@ int main(int argc, char** argv) {
     }
 
     RDataFolderLock folderLock(options->DataFolder);
-    if (options->Save) {
-        const QString problem = LockForSave(folderLock, options->DataFolder);
+    if (options->HoldsDataFolder()) {
+        const QString problem = LockDataFolder(folderLock, *options);
         if (!problem.isEmpty()) {
-            std::fprintf(stderr, "zt9-calc: %s\n", problem.toLocal8Bit().constData());
+            PrintError(problem);
             return 1;
         }
     }
@@ -328,20 +508,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zt9-calc: %s\n", error.what());
         return 1;
     }
+    if (!RunMacroOptions(calculator, *options))
+        return 1;
 
     std::signal(SIGINT, OnInterrupt);
     if (options->LinesGiven) {
         for (const QString& line : options->Lines)
             calculator.Calculate(line);
+    } else if (options->WorksOnMacros()) {
+        // What the macro options asked is all there is to do: standard input holds no lines.
     } else if (::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1) {
         RunPrompt(calculator, options->DataFolder);
     } else {
-        std::string bytes;
-        while (std::getline(std::cin, bytes)) {
-            if (!bytes.empty() && bytes.back() == '\r')
-                bytes.pop_back();
-            calculator.Calculate(QString::fromStdString(bytes));
-        }
+        CalculateStandardInput(calculator);
     }
     std::signal(SIGINT, SIG_DFL);
 

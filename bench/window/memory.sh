@@ -19,7 +19,7 @@ readonly idle_seconds=3
 # shellcheck source=window_bench_lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/window_bench_lib.sh"
 
-# Appends the painted and mapped milliseconds, RSS and PSS in kB.
+# Appends the painted, mapped and finished milliseconds, RSS and PSS in kB.
 record() { probe_start "$1" --idle "$idle_seconds" >>"$scratch/${names[$1]}.figures"; }
 
 take_turns "$runs" record
@@ -27,17 +27,17 @@ take_turns "$runs" record
 mb() { awk -v kb="$1" 'BEGIN { printf "%.1f", kb / 1024 }'; }
 for name in "${names[@]}"; do
     printf '%-12s RSS MB: %s\n' "$name" \
-        "$(awk '{ printf "%.1f ", $3 / 1024 }' "$scratch/$name.figures")"
+        "$(awk '{ printf "%.1f ", $4 / 1024 }' "$scratch/$name.figures")"
 done
 for name in "${names[@]}"; do
-    printf '%-12s median RSS %s MB, PSS %s MB\n' "$name" "$(mb "$(median_of "$name" 3)")" \
-        "$(mb "$(median_of "$name" 4)")"
+    printf '%-12s median RSS %s MB, PSS %s MB\n' "$name" "$(mb "$(median_of "$name" 4)")" \
+        "$(mb "$(median_of "$name" 5)")"
 done
-bare_rss=$(median_of bare_qt 3)
-bare_pss=$(median_of bare_qt 4)
+bare_rss=$(median_of bare_qt 4)
+bare_pss=$(median_of bare_qt 5)
 for name in zt9 zt9_before; do
     has_program "$name" || continue
-    awk -v rss="$(median_of "$name" 3)" -v pss="$(median_of "$name" 4)" -v brss="$bare_rss" \
+    awk -v rss="$(median_of "$name" 4)" -v pss="$(median_of "$name" 5)" -v brss="$bare_rss" \
         -v bpss="$bare_pss" -v name="$name" 'BEGIN {
         r = rss / brss
         printf "ratio %s/bare_qt: RSS %.2f, PSS %.2f", name, r, pss / bpss

@@ -3,6 +3,7 @@
 #include "engine/equation_eval.h"
 #include "frontend/core/answer_format.h"
 #include "frontend/core/data_folder.h"
+#include "frontend/core/error_detail.h"
 #include "frontend/core/log_file.h"
 #include "frontend/core/macro_store.h"
 #include "frontend/core/text_file.h"
@@ -11,14 +12,23 @@
 #include <QDir>
 #include <QStringList>
 #include <exception>
+#include <utility>
 
 namespace {
 
-// A typed character as the display keeps it. A line break inside a line (Ctrl+J) would split
-// the line when the macro file is read back: it is kept as "*", as paste keeps a character the
-// display cannot draw.
-QChar TypedChar(QChar ch) {
-    return ch == u'\n' || ch == u'\r' ? QChar(u'*') : ch.toUpper();
+// The character of a key that means none of the calculator's: Escape, Tab, Delete, Ctrl and a
+// letter, and the other control characters a keyboard gives. A line break is not among them:
+// typed into a line (Ctrl+J) it is a character without a glyph, shown as such.
+bool MeansNoKey(QChar ch) {
+    return ch.category() == QChar::Other_Control && ch != u'\n';
+}
+
+bool IsBlankText(const QStringList& lines) {
+    for (const QString& line : lines) {
+        if (!TrimBlanks(line).isEmpty())
+            return false;
+    }
+    return true;
 }
 
 // Any key but these starts a fresh line after an answer, so that copy still takes the answer
@@ -50,7 +60,8 @@ QString LogTime(const char* what) {
 
 RCalcMachine::RCalcMachine(const QString& dataFolder, RCalcShell& shell, int columns, int rows)
     : Evaluator(std::make_unique<REquationEval>(1)), DataFolder(dataFolder), Shell(shell),
-      Display(columns, rows), Run(*Evaluator, State.Macros) {
+      Display(columns, rows), Run(*Evaluator, State.Macros),
+      Tracer([this](const QString& line) { TraceLines.append(line); }) {
     PrepareEvaluator(*Evaluator, &PiValue);
 }
 
@@ -71,9 +82,12 @@ void RCalcMachine::LoadState() {
 }
 
 void RCalcMachine::SaveState() {
-    if (Display.DefMode != 0)
-        StoreEditedMacro();
-    SaveSavedState(DataFolder, *Evaluator, State, MacrosModified);
+    // The edited macro is saved as stored, but stays open: a save that fails leaves DEF mode
+    // and the macros as they were, so that nothing moves under the macro being edited.
+    RSavedState saved = State;
+    bool deleted = false;
+    const bool edited = Display.DefMode != 0 && StoreEditInto(saved.Macros, deleted);
+    SaveSavedState(DataFolder, *Evaluator, saved, MacrosModified || edited);
     MacrosModified = false;
     AppendLogLine(LogPath(), LogTime(" End"));
 }
@@ -170,6 +184,20 @@ void RCalcMachine::KeyDown(int key) {
     case Qt::Key_Down:
         Display.CursorDown();
         break;
+    case Qt::Key_Home:
+        Display.CursorHome();
+        break;
+    case Qt::Key_End:
+        Display.CursorEnd();
+        break;
+    case Qt::Key_Delete:
+        // An editing key, as Backspace: after an answer it starts a fresh line.
+        if (Display.EditMode == 0) {
+            Display.ClearText();
+            Display.Redraw();
+        }
+        Display.DeleteAtCursor();
+        break;
     default:
         break;
     }
@@ -183,18 +211,22 @@ void RCalcMachine::KeyUp(int key) {
 }
 
 void RCalcMachine::KeyPress(QChar ch) {
-    if (Busy)
+    const bool backspace = ch == QChar(8);
+    const bool enter = ch == QChar(13);
+    // A character beyond the first plane comes in two halves; its first half puts the mark.
+    if (Busy || (!backspace && !enter && MeansNoKey(ch)) || ch.isLowSurrogate())
         return;
     if (Display.EditMode == 0) {
         Display.ClearText();
         Display.Redraw();
     }
-    if (ch == QChar(8)) {
+    if (backspace) {
         Display.Backspace();
-    } else if (ch == QChar(13)) {
+    } else if (enter) {
         EnterKey();
     } else {
-        Display.InsertChar(TypedChar(ch));
+        for (const QChar shown : RDisplayText::ToDisplayText(QString(ch)))
+            Display.InsertChar(shown);
     }
 }
 
@@ -233,23 +265,109 @@ void RCalcMachine::CopyToClipboard() {
 }
 
 void RCalcMachine::PasteFromClipboard() {
-    const std::optional<QString> text = Shell.ClipboardText();
+    std::optional<QString> text = Shell.ClipboardText();
     if (!text)
         return;
+    // A cell or a line copied whole ends with its line break, which is no part of the sum.
+    while (text->endsWith(u'\n') || text->endsWith(u'\r'))
+        text->chop(1);
     Display.InsertText(RDisplayText::ToDisplayText(*text));
 }
 
 void RCalcMachine::ClearLine() {
+    if (EditsAMacro() && !IsBlankText(Display.Lines)) {
+        RUndoStep step;
+        step.What = QStringLiteral("clear ") + Display.StatusText;
+        step.TextBefore = REditedText{Display.Lines, Display.CursorLine, Display.CursorColumn,
+                                      Display.TopLine, Display.LeftColumn};
+        step.EditedMacro = Display.StatusText;
+        step.EditedIndex = Run.CurrentMacro;
+        KeepUndoStep(std::move(step));
+    }
     Display.ClearText();
     Display.Redraw();
 }
 
 void RCalcMachine::ResetStoredData() {
+    RUndoStep step;
+    step.What = QStringLiteral("reset");
+    step.ValuesBefore = TakeStoredValues(*Evaluator);
+    step.MacrosBefore = State.Macros;
+    // The macros come back as they were; MACRO.DAT needs writing then only if it did before.
+    step.MacrosModifiedAfterUndo = MacrosModified;
+
     for (int position = 0; Evaluator->ClearVariable(position) == 0; ++position) {
     }
     State.Macros.clear();
     MacrosModified = true;
     Evaluator->ClearArrays();
+
+    step.ValuesAfter = TakeStoredValues(*Evaluator);
+    step.MacrosAfter = State.Macros;
+    if (step.ValuesBefore != step.ValuesAfter || step.MacrosBefore != step.MacrosAfter)
+        KeepUndoStep(std::move(step));
+}
+
+// --- One step back ---
+
+void RCalcMachine::KeepUndoStep(RUndoStep step) {
+    LastStep = std::move(step);
+}
+
+bool RCalcMachine::CanUndo() const {
+    if (Busy || !LastStep)
+        return false;
+    const RUndoStep& step = *LastStep;
+    if (step.ValuesAfter && !HoldsStoredValues(*Evaluator, *step.ValuesAfter))
+        return false;
+    // The macro being edited is known by its place in the list, which must not move under it.
+    if (step.MacrosAfter && (EditsAMacro() || State.Macros != *step.MacrosAfter))
+        return false;
+    if (step.TextBefore &&
+        !(EditsAMacro() && Display.StatusText == step.EditedMacro &&
+          Run.CurrentMacro == step.EditedIndex && Display.Lines == QStringList{QString()}))
+        return false;
+    return true;
+}
+
+QString RCalcMachine::UndoName() const {
+    return CanUndo() ? QStringLiteral("Undo ") + LastStep->What : QString();
+}
+
+bool RCalcMachine::Undo() {
+    if (!CanUndo())
+        return false;
+    const RUndoStep step = *std::exchange(LastStep, std::nullopt);
+    if (step.ValuesBefore)
+        RestoreStoredValues(*Evaluator, *step.ValuesBefore);
+    if (step.MacrosBefore) {
+        State.Macros = *step.MacrosBefore;
+        MacrosModified = step.MacrosModifiedAfterUndo;
+    }
+    if (step.TextBefore) {
+        const REditedText& text = *step.TextBefore;
+        Display.Lines = text.Lines;
+        Display.CursorLine = text.CursorLine;
+        Display.CursorColumn = text.CursorColumn;
+        Display.TopLine = text.TopLine;
+        Display.LeftColumn = text.LeftColumn;
+        Display.EditMode = 1;
+        Display.RenderLines();
+        Display.Redraw();
+    }
+    return true;
+}
+
+void RCalcMachine::ImportMacros(const RMacroList& macros) {
+    RUndoStep step;
+    step.What = QStringLiteral("import");
+    step.MacrosBefore = State.Macros;
+    step.MacrosModifiedAfterUndo = MacrosModified;
+    step.MacrosAfter = macros;
+    State.Macros = macros;
+    MacrosModified = true;
+    if (step.MacrosBefore != step.MacrosAfter)
+        KeepUndoStep(std::move(step));
 }
 
 // --- Calculation ---
@@ -260,6 +378,8 @@ int RCalcMachine::FindMacroCall(const QString& compactLine) {
 
 void RCalcMachine::CalculateLine() {
     Shell.ErrorDetailChanged(false);
+    Traced = false;
+    TraceLines.clear();
     Run.FormatString = State.Config.FormatString;
     RCalculationRun::Outcome outcome;
     // Compiling a long macro takes a moment; the line itself is over at once.
@@ -286,6 +406,11 @@ void RCalcMachine::CalculateLine() {
 }
 
 void RCalcMachine::StartMacro() {
+    if (TraceNextRun) {
+        Tracer.Start(Display.Lines.value(0), State.Macros);
+        Evaluator->Trace = &Tracer;
+        Traced = true;
+    }
     // Busy is set before the run starts, so that no key handled after this line can reach the
     // evaluator while the run has it.
     Busy = true;
@@ -294,6 +419,13 @@ void RCalcMachine::StartMacro() {
 }
 
 void RCalcMachine::CalculationFinished(int runResult, const QString& fault) {
+    if (Evaluator->Trace != nullptr) {
+        Evaluator->Trace = nullptr;
+        TraceNextRun = false;
+        // The log is written on this thread only, in one piece, ahead of a line's answer.
+        if (!Run.LogPath.isEmpty())
+            AppendLogLine(Run.LogPath, (QStringList{TraceHeading} + TraceLines).join("\r\n"));
+    }
     Run.FormatString = State.Config.FormatString;
     ShowAnswer(Run.FinishMacro(runResult, fault));
     Busy = false;
@@ -304,7 +436,11 @@ void RCalcMachine::ShowAnswer(const QString& answerText) {
     Display.ShowResult(Run.ShownAnswer(answerText, Display.Rows * Display.Columns));
     Display.EditMode = 0;
     Display.Redraw();
-    Shell.ErrorDetailChanged(Run.HasMessages());
+    Shell.ErrorDetailChanged(Run.HasMessages() || Traced);
+}
+
+QString RCalcMachine::ErrorDetailText() const {
+    return ::ErrorDetailText(*Evaluator, Traced ? &TraceLines : nullptr);
 }
 
 // --- DEF mode ---
@@ -367,16 +503,36 @@ void RCalcMachine::DefineEnter() {
     }
 }
 
-void RCalcMachine::StoreEditedMacro() {
+bool RCalcMachine::StoreEditInto(RMacroList& macros, bool& deleted) const {
     const int index = Run.CurrentMacro;
-    if (Display.StatusText.isEmpty() || index < 0 || index >= State.Macros.size())
-        return;
-    QString text;
-    for (const QString& line : Display.Lines)
-        text += line + QLatin1Char('\n');
-    if (TrimBlanks(text).isEmpty())
-        State.Macros.removeAt(index);
+    if (Display.StatusText.isEmpty() || index < 0 || index >= macros.size())
+        return false;
+    deleted = IsBlankText(Display.Lines);
+    if (deleted)
+        macros.removeAt(index);
     else
-        State.Macros[index].Lines = StorableMacroLines(Display.Lines);
+        macros[index].Lines = StorableMacroLines(Display.Lines);
+    return true;
+}
+
+void RCalcMachine::StoreEditedMacro() {
+    RUndoStep step;
+    step.MacrosBefore = State.Macros;
+    bool deleted = false;
+    if (!StoreEditInto(State.Macros, deleted))
+        return;
     MacrosModified = true;
+    if (!deleted)
+        return;
+    // Leaving DEF mode with the text blank deletes the macro. What comes back is the text it
+    // had on the display before a clear that can still be undone, else the stored text.
+    const int index = Run.CurrentMacro;
+    RMacro& lost = (*step.MacrosBefore)[index];
+    if (CanUndo() && LastStep->TextBefore)
+        lost.Lines = StorableMacroLines(LastStep->TextBefore->Lines);
+    if (IsBlankText(lost.Lines))
+        return;
+    step.What = QStringLiteral("delete ") + lost.Name;
+    step.MacrosAfter = State.Macros;
+    KeepUndoStep(std::move(step));
 }

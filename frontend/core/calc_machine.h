@@ -3,7 +3,9 @@
 #include "frontend/core/calculation_run.h"
 #include "frontend/core/display_text.h"
 #include "frontend/core/key_layout.h"
+#include "frontend/core/run_trace.h"
 #include "frontend/core/saved_state.h"
+#include "frontend/core/undo_step.h"
 
 #include <QChar>
 #include <QString>
@@ -77,6 +79,9 @@ public:
     // A click of one of the calculator's keys, an entry of CalculatorKeys().
     void PressKey(const RKeyDef& key);
     // Physical keys: a key (its Qt::Key code) went down or up, or a press gave a character.
+    // Besides the arrows, Delete, Home and End edit as in any text field. A character that
+    // means no key of the calculator (Escape, Tab, Delete, Ctrl and a letter) puts nothing
+    // into the line; a line break is shown as RDisplayText::NoGlyphMark.
     void KeyDown(int key);
     void KeyUp(int key);
     void KeyPress(QChar ch);
@@ -87,6 +92,21 @@ public:
     // OFF: while a macro runs, asks the run to stop before its next instruction and returns
     // true; else returns false, and OFF ends the program.
     bool BreakRun();
+
+    // --- One step back ---
+
+    // What Undo would take back, as a menu names it ("Undo reset"), or nothing when there is
+    // nothing to undo. One step is kept: the last reset, clear of a macro's text in DEF mode,
+    // deletion of a macro by leaving DEF mode with its text blank, or import. It can be taken
+    // back while what it left is unchanged: a calculation that changes a variable, an edit of
+    // the cleared macro or any change of the macros ends it, and so does the end of the
+    // program.
+    QString UndoName() const;
+    // Ctrl+Z: brings back what the step threw away. False, changing nothing, when UndoName()
+    // is empty or a macro runs.
+    bool Undo();
+    // The configuration dialog's OK after an import: the macros become these.
+    void ImportMacros(const RMacroList& macros);
 
     // --- Calculation and macros ---
 
@@ -105,6 +125,16 @@ public:
     // broken off, and the message of an exception that ended it.
     void CalculationFinished(int runResult, const QString& fault);
 
+    // --- The trace ---
+
+    // Whether the next calculation that runs a macro (a macro, or a line that calls one) is
+    // traced. Its trace, RRunTrace::MaxLines lines at most, goes into the error detail after
+    // the messages, and into the log before the answer; the run turns the option off, however
+    // it ends. A calculation that runs nothing on the calculation thread (a line without
+    // calls, a macro that does not compile) leaves the option on for the next one.
+    void SetTraceNextRun(bool on) { TraceNextRun = on; }
+    bool IsTraceNextRunOn() const { return TraceNextRun; }
+
     // --- What the shell reads ---
 
     const RDisplayText& Text() const { return Display; }
@@ -116,6 +146,9 @@ public:
     double LastAnswer() const { return Run.LastAnswer; }
     // Index of the macro being edited, or named by the last macro call; -1 before either.
     int CurrentMacro() const { return Run.CurrentMacro; }
+    // What the error detail window shows of the last calculation: its messages, each with the
+    // macro line it comes from, and its trace when it was traced.
+    QString ErrorDetailText() const;
 
     // --- What the dialogs work on, through the shell ---
 
@@ -141,6 +174,14 @@ private:
     void ResetStoredData();
     void ClearLine();
 
+    // Stores the display's lines into macros as StoreEditedMacro does; false when there is
+    // no named macro to store, and true with deleted set when the text was blank.
+    bool StoreEditInto(RMacroList& macros, bool& deleted) const;
+    void KeepUndoStep(RUndoStep step);
+    bool CanUndo() const;
+    // In DEF mode with a macro named: the display holds that macro's text.
+    bool EditsAMacro() const { return Display.DefMode != 0 && !Display.StatusText.isEmpty(); }
+
     double PiValue = ::PiValue;
     RCalcShell& Shell;
     RDisplayText Display;
@@ -148,4 +189,11 @@ private:
     bool ShiftOn = false;
     // Set just before a macro's run starts and cleared when its end is handled.
     bool Busy = false;
+    std::optional<RUndoStep> LastStep;
+    bool TraceNextRun = false;
+    // The trace of the last calculation, when it was traced; filled on the calculation thread
+    // while it runs.
+    bool Traced = false;
+    QStringList TraceLines;
+    RRunTrace Tracer;
 };

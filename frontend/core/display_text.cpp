@@ -1,6 +1,7 @@
 #include "frontend/core/display_text.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -169,6 +170,19 @@ void RDisplayText::Backspace() {
     Redraw();
 }
 
+void RDisplayText::DeleteAtCursor() {
+    QString& text = CursorText();
+    if (CursorColumn < text.size()) {
+        text.remove(CursorColumn, 1);
+    } else if (CursorLine + 1 < Lines.size()) {
+        text += Lines.takeAt(CursorLine + 1);
+    } else {
+        return;
+    }
+    RenderLines();
+    Redraw();
+}
+
 void RDisplayText::CursorRight() {
     if (CursorColumn >= CursorText().size()) {
         return;
@@ -227,6 +241,37 @@ void RDisplayText::CursorDown() {
         TopLine += 1;
         RenderLines();
     }
+    Redraw();
+}
+
+void RDisplayText::CursorHome() {
+    CursorText();
+    const bool wasAnswer = EditMode == 0;
+    if (!wasAnswer && CursorColumn == 0 && LeftColumn == 0) {
+        return;
+    }
+    EditMode = 1;
+    CursorColumn = 0;
+    LeftColumn = 0;
+    RenderLines();
+    Redraw();
+}
+
+void RDisplayText::CursorEnd() {
+    const int end = static_cast<int>(CursorText().size());
+    int left = LeftColumn;
+    // The window moves only when the line's end lies outside it, and then brings that end to
+    // its last cell, as typing leaves it.
+    if (end < LeftColumn || end - LeftColumn >= Columns) {
+        left = std::max(0, end - Columns + 1);
+    }
+    if (EditMode != 0 && CursorColumn == end && left == LeftColumn) {
+        return;
+    }
+    EditMode = 1;
+    CursorColumn = end;
+    LeftColumn = left;
+    RenderLines();
     Redraw();
 }
 
@@ -377,11 +422,79 @@ int RDisplayText::GlyphIndex(QChar ch) {
     return -1;
 }
 
+namespace {
+
+// The characters the display has no glyph for but a look-alike of: what each one means.
+struct RLookAlike {
+    char32_t Code;
+    const char16_t* Meaning;
+};
+
+constexpr RLookAlike LookAlikes[] = {
+    {U'\t', u" "},   {0x00B7, u"*"}, // middle dot
+    {0x00D7, u"*"},                  // multiplication sign
+    {0x00F7, u"/"},                  // division sign
+    {0x2010, u"-"},                  // hyphen
+    {0x2011, u"-"},                  // non-breaking hyphen
+    {0x2012, u"-"},                  // figure dash
+    {0x2013, u"-"},                  // en dash
+    {0x2018, u"'"},                  // the curly quotes
+    {0x2019, u"'"},  {0x201A, u"'"},  {0x201B, u"'"},  {0x201C, u"\""},
+    {0x201D, u"\""}, {0x201E, u"\""}, {0x201F, u"\""}, {0x2032, u"'"}, // prime
+    {0x2033, u"\""},                                                   // double prime
+    {0x2044, u"/"},                                                    // fraction slash
+    {0x2212, u"-"},                                                    // minus sign
+    {0x2215, u"/"},                                                    // division slash
+    {0x2217, u"*"},                                                    // asterisk operator
+    {0x2219, u"*"},                                                    // bullet operator
+    {0x2260, u"<>"},                                                   // not equal to
+    {0x2264, u"<="},                                                   // less-than or equal to
+    {0x2265, u">="},                                                   // greater-than or equal to
+    {0x22C5, u"*"},                                                    // dot operator
+    {0xFE63, u"-"},                                                    // small hyphen-minus
+};
+
+// The full-width forms of the ASCII characters "!" to "~".
+constexpr char32_t FirstFullWidth = 0xFF01;
+constexpr char32_t LastFullWidth = 0xFF5E;
+constexpr char32_t FullWidthOffset = 0xFF01 - 0x21;
+
+void AppendDisplayable(char32_t code, QString& shown) {
+    if (code >= FirstFullWidth && code <= LastFullWidth)
+        code -= FullWidthOffset;
+    if (code < 0x10000 && RDisplayText::GlyphIndex(QChar(static_cast<char16_t>(code))) >= 0) {
+        shown.append(QChar(static_cast<char16_t>(code)).toUpper());
+        return;
+    }
+    const auto alike = std::find_if(std::begin(LookAlikes), std::end(LookAlikes),
+                                    [code](const RLookAlike& each) { return each.Code == code; });
+    if (alike != std::end(LookAlikes)) {
+        shown.append(QString::fromUtf16(alike->Meaning));
+    } else if (QChar::category(code) == QChar::Separator_Space) {
+        shown.append(Blank);
+    } else {
+        shown.append(QChar(RDisplayText::NoGlyphMark));
+    }
+}
+
+} // namespace
+
 QString RDisplayText::ToDisplayText(const QString& text) {
+    // A letter and its combining accent become one character first, and then one mark.
+    const QString composed = text.normalized(QString::NormalizationForm_C);
     QString shown;
-    shown.reserve(text.size());
-    for (const QChar ch : text) {
-        shown.append(GlyphIndex(ch) < 0 ? QChar(u'*') : ch.toUpper());
+    shown.reserve(composed.size());
+    for (qsizetype i = 0; i < composed.size(); ++i) {
+        const QChar unit = composed.at(i);
+        char32_t code = unit.unicode();
+        // A character beyond the first plane is one character in two units; a unit of a pair
+        // whose other half is missing is a character of its own.
+        if (unit.isHighSurrogate() && i + 1 < composed.size() &&
+            composed.at(i + 1).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(unit, composed.at(i + 1));
+            ++i;
+        }
+        AppendDisplayable(code, shown);
     }
     return shown;
 }

@@ -26,8 +26,9 @@ protected:
 // The display's text buffer seen through a window of Rows x Columns character cells, with the
 // cursor, the scroll offsets and the indicator strip's state. It knows nothing of drawing: its
 // view draws it when told, and the operations split in two:
-// - the editing keys (InsertChar, InsertText, Backspace, the four cursor moves, SplitLine) end
-//   by calling Redraw themselves, InsertChar and CursorLeft only when what shows changed;
+// - the editing keys (InsertChar, InsertText, Backspace, DeleteAtCursor, the cursor moves,
+//   SplitLine) end by calling Redraw themselves, InsertChar and the moves only when what
+//   shows changed;
 // - RenderLines, ResetCursor, ClearText and ShowResult change Cells and leave the drawing to
 //   the caller, who may change more first and then calls Redraw once (an answer is always
 //   ShowResult, EditMode = 0, Redraw).
@@ -51,7 +52,20 @@ public:
 
     // The dot font's glyph for a character, or -1 when it has none.
     static int GlyphIndex(QChar ch);
-    // Text as the display can show it: upper case, and "*" for a character without a glyph.
+
+    // Stands for a character the display has no glyph for. It shows on the display and in the
+    // files as itself, and no operator, name or number contains it: the compiler refuses a
+    // line that holds it with its error for an illegal character.
+    static constexpr char16_t NoGlyphMark = u'?';
+    // Text as the display keeps it, whatever its source: pasted, typed, imported from a macro
+    // file or given to zt9-calc. Letters are upper-cased. A character that looks like one of
+    // the display's means what that one means: the minus sign and the dashes used as minus
+    // are "-", the multiplication signs "*", the division sign "/", the full-width forms their
+    // ASCII, every kind of space and the tab a blank, curly quotes straight ones, and "≤",
+    // "≥", "≠" the two characters of the comparison. Any other character without a glyph,
+    // line breaks and control characters included, becomes one NoGlyphMark, so that it can
+    // neither vanish nor turn into an operator. An accent written as a combining mark counts
+    // with its letter as one character.
     static QString ToDisplayText(const QString& text);
 
     void RenderLines();
@@ -61,10 +75,19 @@ public:
     void InsertChar(QChar ch);
     void InsertText(const QString& text);
     void Backspace();
+    // The Delete key of a text field: removes the character under the cursor, or at the end of
+    // a line joins the next line to it. The cursor stays; at the end of the last line nothing
+    // happens.
+    void DeleteAtCursor();
     void CursorRight();
     void CursorLeft();
     void CursorUp();
     void CursorDown();
+    // To the start or the end of the cursor's line, with the window scrolled so that the
+    // cursor shows. In the answer state they first bring the calculated text back, as
+    // CursorLeft does.
+    void CursorHome();
+    void CursorEnd();
     void SplitLine();
     void ShowResult(const QString& text);
     QString CurrentLine(bool removeBlanks) const;

@@ -1,8 +1,8 @@
 #include "frontend/window/body_picture.h"
 
 #include "display/dot_font.h"
+#include "display/text_faces.h"
 #include "frontend/core/key_layout.h"
-#include "frontend/window/built_body_picture.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -163,10 +163,7 @@ void PaintFooter(QPainter& painter) {
 } // namespace
 
 QFont CaptionFont() {
-    QFont font;
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("sans-serif")});
-    font.setStyleHint(QFont::SansSerif);
+    QFont font = FontOfFamilies(SansFamilies(), QFont::SansSerif);
     font.setPixelSize(11);
     return font;
 }

@@ -13,12 +13,13 @@
 #include "frontend/core/text_file.h"
 #include "frontend/window/accessible_window.h"
 #include "frontend/window/body_picture.h"
-#include "frontend/window/built_body_picture.h"
 #include "frontend/window/calc_key.h"
+#include "frontend/window/start_work.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -51,6 +52,9 @@ bool CanPlaceAndFadeWindows() {
 TCalcForm::TCalcForm(const QString& dataFolder, QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint),
       Machine(dataFolder, *this, DisplayColumns, DisplayRows) {
+    // Begun first, so that the thread reads the fonts while the widgets are made.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        StartWork = std::make_unique<RStartWork>(DisplayPlace, screen->devicePixelRatio());
     InstallWindowAccessibility();
     setWindowTitle(QStringLiteral("ZT-9"));
     setFixedSize(BodyWidth, BodyHeight);
@@ -171,15 +175,6 @@ void TCalcForm::ApplyKeyCaptions() {
         key->SetLatched(shifted);
 }
 
-QString TCalcForm::KeysLook() const {
-    QString look;
-    for (const RCalcKey* key : Keys) {
-        look += key->objectName() + u'\t' + key->Caption() + u'\t' +
-                (key->isEnabled() ? u'E' : u'-') + (key->IsLatched() ? u'L' : u'-') + u'\n';
-    }
-    return look;
-}
-
 void TCalcForm::SpeedButton1Click(RCalcKey* key) {
     if (key != nullptr)
         Machine.PressKey(key->Def());
@@ -220,6 +215,10 @@ void TCalcForm::keyPressEvent(QKeyEvent* event) {
     }
     if (event->matches(QKeySequence::Paste)) {
         Machine.PasteShortcut();
+        return;
+    }
+    if (event->matches(QKeySequence::Undo)) {
+        Machine.Undo();
         return;
     }
     if (event->key() == Qt::Key_Shift)
@@ -272,6 +271,16 @@ QMenu* TCalcForm::WindowMenu() {
         return Menu;
     Menu = new QMenu(this);
     Menu->setAccessibleName(windowTitle());
+    QAction* undo = Menu->addAction(QString(), this, [this] { Machine.Undo(); });
+    const auto nameUndo = [this, undo] {
+        const QString name = Machine.UndoName();
+        undo->setText((name.isEmpty() ? QStringLiteral("&Undo") : u'&' + name) +
+                      QStringLiteral("\tCtrl+Z"));
+        undo->setEnabled(!name.isEmpty());
+    };
+    nameUndo();
+    connect(Menu, &QMenu::aboutToShow, undo, nameUndo);
+    Menu->addSeparator();
     // Each entry clicks its button, so it does exactly what the button does and rests when the
     // button rests (during a run, say).
     const auto addButton = [this](const QString& text, const char* name) {
@@ -281,6 +290,13 @@ QMenu* TCalcForm::WindowMenu() {
                 [action, button] { action->setEnabled(button->isEnabled()); });
     };
     addButton(QStringLiteral("&Error detail"), "SpeedButton80");
+    // The next calculation that runs a macro is traced into the error detail. The run turns
+    // the option off, so the entry shows the machine's state each time the menu opens.
+    QAction* trace = Menu->addAction(QStringLiteral("&Trace the next run"));
+    trace->setCheckable(true);
+    connect(trace, &QAction::triggered, this, [this](bool on) { Machine.SetTraceNextRun(on); });
+    connect(Menu, &QMenu::aboutToShow, trace,
+            [this, trace] { trace->setChecked(Machine.IsTraceNextRunOn()); });
     addButton(QStringLiteral("&Configuration"), "SpeedButton81");
     addButton(QStringLiteral("&Arrays"), "SpeedButton83");
     Menu->addAction(QStringLiteral("User &Manual\tF1"), OwnKey("SpeedButton82"),
@@ -436,6 +452,22 @@ int TCalcForm::ProgramVersionNumber() const {
 }
 
 bool TCalcForm::Shutdown() {
+    if (!SaveForShutdown())
+        return false;
+    close();
+    return true;
+}
+
+void TCalcForm::closeEvent(QCloseEvent* event) {
+    // Shutdown's own close finds the state saved; any other close request saves it first, and
+    // a save that fails keeps the window open, as OFF's does.
+    if (SaveForShutdown())
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool TCalcForm::SaveForShutdown() {
     if (ShutdownDone)
         return true;
     if (SaveErrorShown)
@@ -457,7 +489,6 @@ bool TCalcForm::Shutdown() {
         return false;
     }
     ShutdownDone = true;
-    close();
     return true;
 }
 
@@ -471,50 +502,26 @@ void TCalcForm::ShowMessageBox(const QString& message) {
 
 // --- Window events ---
 
-void TCalcForm::OfferBuiltFace(RBuiltFace face) {
-    OfferedFace = std::move(face);
-}
-
-bool TCalcForm::OfferedFaceFits(qreal ratio) const {
-    return !OfferedFace.Picture.isNull() && ratio == 1.0 &&
-           OfferedFace.Picture.size() == QSize(BodyWidth, BodyHeight) &&
-           KeysLook() == OfferedFace.KeysLook;
-}
-
-void TCalcForm::SetFaceShowsKeys(bool shows) {
-    FaceShowsKeys = shows;
-    for (RCalcKey* key : Keys)
-        key->SetShownByFace(shows);
-}
-
 void TCalcForm::paintEvent(QPaintEvent*) {
     const qreal ratio = devicePixelRatioF();
     // A move to a screen of another pixel ratio draws the pictures anew.
     if (BackgroundPicture.isNull() || BackgroundPicture.devicePixelRatio() != ratio) {
-        BackgroundPicture = CalculatorBodyPicture(ratio);
+        if (StartWork != nullptr && StartWork->Body().DevicePixelRatio() == ratio)
+            BackgroundPicture = StartWork->Body().Finish();
+        else
+            BackgroundPicture = RenderCalculatorBody(DisplayPlace, ratio);
+        StartWork.reset();
         SpeedButton81->SetPicture(ConfigurationPicture(ratio));
     }
-    if (RestorePositionPending && OfferedFaceFits(ratio))
-        SetFaceShowsKeys(true);
     QPainter painter(this);
     // The picture replaces what the last frame left: its soft corners would otherwise be
     // laid over their own last copy at every full repaint and darken.
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(0, 0, FaceShowsKeys ? OfferedFace.Picture : BackgroundPicture);
+    painter.drawImage(0, 0, BackgroundPicture);
 
     if (RestorePositionPending) {
         RestorePositionPending = false;
-        QTimer::singleShot(0, this, [this] {
-            // From now on the keys draw themselves over the bare body, as every later frame
-            // needs. This frame, drawn at once, puts this machine's own captions on the
-            // screen before anything else that the first frame let wait.
-            OfferedFace = RBuiltFace();
-            if (FaceShowsKeys) {
-                SetFaceShowsKeys(false);
-                repaint();
-            }
-            emit FirstFrameShown();
-        });
+        QTimer::singleShot(0, this, [this] { emit FirstFrameShown(); });
         const QPoint saved(Machine.State.Config.SavedLeft, Machine.State.Config.SavedTop);
         if (CanPlaceAndFadeWindows() && QGuiApplication::screenAt(saved) != nullptr)
             move(saved);

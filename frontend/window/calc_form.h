@@ -3,12 +3,12 @@
 #include "dialogs/dialog_host.h"
 #include "engine/calc_thread.h"
 #include "frontend/core/calc_machine.h"
-#include "frontend/window/built_face.h"
 
 #include <QImage>
 #include <QPoint>
 #include <QString>
 #include <QWidget>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -20,6 +20,7 @@ class TForm5;
 class TForm6;
 class RCalcPanel;
 class QMenu;
+class RStartWork;
 
 // The calculator's window: a borderless pocket computer whose face carries the dot-matrix
 // display and the keys. It is the shell of the keys' machine (RCalcMachine), which holds what
@@ -44,17 +45,6 @@ public:
     void FormKeyUp(int key);
     void FormKeyPress(QChar ch);
     void ApplyKeyCaptions();
-    // What the keys show, a line per key: its name, caption, and whether it is enabled and
-    // latched. Two windows whose keys look alike give the same text.
-    QString KeysLook() const;
-
-    // --- The first frame ---
-    // Lets the first frame show `face` instead of drawing the keys, when at that paint the
-    // screen has one device pixel per pixel and KeysLook() is the face's. That frame needs no
-    // font, and waits for none to be read; right after it the window draws itself as usual,
-    // with this machine's fonts, so a face whose captions differ from those (another caption
-    // face installed, other font settings) is seen for that one frame only.
-    void OfferBuiltFace(RBuiltFace face);
 
     // --- Calculation and macros: entries into the machine ---
     void CalculateLine();
@@ -77,7 +67,8 @@ public:
 
     // Saves everything and closes the window. Returns false, with the window still open, when
     // a data file cannot be written; the user has then seen the error. A running macro is
-    // stopped first and waited for.
+    // stopped first and waited for. A close request of the window system (Alt+F4, the close
+    // button of a window manager, the task bar's Close) shuts down the same way.
     bool Shutdown();
 
     // The key or window button of that name ("SpeedButton40"), or null.
@@ -109,7 +100,10 @@ public:
 
     // --- What the dialogs reach of the window ---
     REquationEval& EquationEval() override { return *Machine.Evaluator; }
+    QString ErrorDetailText() override { return Machine.ErrorDetailText(); }
     RMacroList& MacroStore() override { return Machine.State.Macros; }
+    // An import can be undone.
+    void ReplaceMacroStore(const RMacroList& macros) override { Machine.ImportMacros(macros); }
     void SetMacrosModified() override { Machine.MacrosModified = true; }
     QString GetFormatString() const override { return Machine.State.Config.FormatString; }
     void SetFormatString(const QString& format) override {
@@ -124,7 +118,8 @@ public:
     int ProgramVersionNumber() const override;
 
     // The window's buttons and the About box as a menu, for those who work without a mouse:
-    // the Menu key, Shift+F10 and the right button open it. Made at its first use.
+    // the Menu key, Shift+F10 and the right button open it. Its first entry undoes the last
+    // reset, clear of a macro or import, as Ctrl+Z does, and names it. Made at its first use.
     QMenu* WindowMenu();
 
 signals:
@@ -141,6 +136,7 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
     // The platform's boxes, replaceable so that tests see what the user would be shown.
@@ -168,13 +164,14 @@ private:
     // The physical Shift key went up where the window did not see it (the menu that Shift+F10
     // opened took the release): the keys show their own captions again.
     void ReleaseShiftNotHeld();
-
-    bool OfferedFaceFits(qreal ratio) const;
-    void SetFaceShowsKeys(bool shows);
+    // Shutdown's saving; true once the state is saved, at this call or an earlier one.
+    bool SaveForShutdown();
 
     QMenu* Menu = nullptr;
     // The physical Shift key is down, as far as the window saw.
     bool ShiftKeyDown = false;
+    // Until the first frame: the fonts read and the body drawn beside the window's thread.
+    std::unique_ptr<RStartWork> StartWork;
     std::vector<RCalcKey*> Keys;
     std::vector<RCalcKey*> ShiftKeys;
     bool ShutdownDone = false;
@@ -183,9 +180,4 @@ private:
     // A box about a failed save is open: another request to shut down, which the end of the
     // session sends as often as it likes, would stack a second one on top.
     bool SaveErrorShown = false;
-
-    // Until the first frame: what OfferBuiltFace was given.
-    RBuiltFace OfferedFace;
-    // The window shows OfferedFace, and its keys draw nothing over it.
-    bool FaceShowsKeys = false;
 };

@@ -77,7 +77,7 @@ QRectF CapOf(const QRectF& outer, bool pressed) {
 } // namespace
 
 RCalcKey::RCalcKey(const RKeyDef& def, QWidget* owner)
-    : QAbstractButton(owner), KeyDef(def), KeyCaption(def.Caption), KeyRole(def.Role) {
+    : QAbstractButton(owner), KeyDef(def), KeyCaption(def.Caption) {
     setObjectName(QString::fromLatin1(def.Name));
     setGeometry(def.Place);
     setFocusPolicy(Qt::NoFocus);
@@ -211,13 +211,12 @@ QPixmap KeyFace(RKeyRole role, QSize size, bool pressed, bool lit, bool enabled,
 } // namespace
 
 void RCalcKey::paintEvent(QPaintEvent*) {
-    if (ShownByFace)
-        return;
     const bool pressed = isDown();
     const bool enabled = isEnabled();
     const bool lit = underMouse() && enabled && !pressed;
     QPainter painter(this);
-    painter.drawPixmap(0, 0, KeyFace(KeyRole, size(), pressed, lit, enabled, devicePixelRatioF()));
+    painter.drawPixmap(0, 0,
+                       KeyFace(KeyDef.Role, size(), pressed, lit, enabled, devicePixelRatioF()));
 
     const QRectF cap = CapOf(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), pressed || !enabled);
     if (!Picture.isNull()) {
@@ -228,7 +227,7 @@ void RCalcKey::paintEvent(QPaintEvent*) {
         return;
     }
 
-    QColor captionColour = Latched ? LatchedCaption : ColoursOf(KeyRole).Caption;
+    QColor captionColour = Latched ? LatchedCaption : ColoursOf(KeyDef.Role).Caption;
     if (!enabled)
         captionColour.setAlpha(DisabledCaptionAlpha);
     painter.setRenderHint(QPainter::TextAntialiasing, true);

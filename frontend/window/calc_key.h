@@ -22,17 +22,12 @@ public:
     const RKeyDef& Def() const { return KeyDef; }
     const QString& Caption() const { return KeyCaption; }
     void SetCaption(const QString& caption);
-    RKeyRole Role() const { return KeyRole; }
 
     // A latched key (shift while shifted) shows its caption lit, and assistive technology reads
     // it as on.
     void SetLatched(bool latched);
     bool IsLatched() const { return Latched; }
     void SetPicture(const QPixmap& picture);
-
-    // While the window's face already shows this key as it is (the first frame of a start),
-    // the key draws nothing over it.
-    void SetShownByFace(bool shown) { ShownByFace = shown; }
 
     QSize sizeHint() const override;
 
@@ -43,8 +38,9 @@ private:
     void SetCaptionFont();
 
     // Where the caption's baseline starts on the cap, worked out at the first paint after the
-    // caption or the size changed: the window is built without touching a font, so its keys
-    // are made while the font database is still being read on another thread.
+    // caption or the size changed: the window is built without touching a font, so making the
+    // keys does not wait for the font database, which the start-up thread reads meanwhile
+    // (RStartWork).
     QPointF CaptionOrigin(const QRectF& cap);
 
     const RKeyDef& KeyDef;
@@ -56,8 +52,6 @@ private:
     qreal CaptionDrop = 0.0;
     QRectF CaptionInk;
     bool CaptionMeasured = false;
-    RKeyRole KeyRole;
     QPixmap Picture;
     bool Latched = false;
-    bool ShownByFace = false;
 };

@@ -21,7 +21,7 @@ public:
         Sole,             // this is the only instance; it now holds the lock
         OtherActivated,   // another instance runs and was asked for its window
         OtherUnreachable, // another instance runs, but its window cannot be reached from here
-        CalcSaving        // zt9-calc --save holds the data folder (CalcProcess) until it ends
+        CalcSaving        // zt9-calc holds the data folder (CalcProcess) until it ends
     };
 
     // dataFolder is where the data files are; an empty one stands for the current folder, as

@@ -1,6 +1,7 @@
 #include "compiler/number_literal.h"
 #include "compiler/statement_compiler.h"
 #include "compiler_fixture.h"
+#include "engine/opcode_table.h"
 
 #include <random>
 
@@ -425,6 +426,105 @@ TEST_F(StatementCompilerTest, RecompilingReplacesTheCode) {
     Compile({"X=1"});
     Compile({"%PRINT:2"});
     EXPECT_EQ(Explain(), (QStringList{"0 LOADCONST 2", "2 PRINT"}));
+}
+
+// The line map against the finished code, whose blocks have inserted their jump operands in
+// place or parked behind long bodies: every statement names its line by a variable of its own
+// (Vn on line n), so each instruction's line is known from the code itself. A condition's
+// JUMPFALSE, operand included, belongs to its condition's line; the JUMP of %ELSE and %ELSEIF
+// and the JUMPBACK of %WEND to a line of their own kind.
+TEST_F(StatementCompilerTest, LineMapNamesTheLineOfEveryByteOfTheFinishedCode) {
+    std::mt19937 random(20270101);
+    for (int trial = 0; trial < 300; ++trial) {
+        Reset();
+        QStringList lines;
+        const int length = std::uniform_int_distribution<int>(1, 16)(random);
+        for (int i = 0; i < length; ++i) {
+            const int kind = std::uniform_int_distribution<int>(0, 8)(random);
+            const QString v = QStringLiteral("V%1").arg(lines.size());
+            if (kind == 0) {
+                lines << QStringLiteral("%IF:%1<2").arg(v);
+            } else if (kind == 1) {
+                lines << QStringLiteral("%ELSEIF: %1 > 5   # a comment").arg(v);
+            } else if (kind == 2) {
+                lines << QStringLiteral("%ELSE");
+            } else if (kind == 3) {
+                lines << QStringLiteral("%ENDIF") << QString();
+            } else if (kind == 4) {
+                lines << QStringLiteral("%WHILE:%1<2").arg(v);
+            } else if (kind == 5) {
+                lines << QStringLiteral("%WEND");
+            } else if (kind == 6) {
+                // A body longer than the splicer's in-place limit parks the block's operands.
+                const int count = std::uniform_int_distribution<int>(1, 600)(random);
+                for (int k = 0; k < count; ++k)
+                    lines << QStringLiteral("V%1=V%1+1").arg(lines.size());
+            } else {
+                lines << QStringLiteral("%1 = %1 + &").arg(v) << QStringLiteral("  1");
+            }
+        }
+        Compile(lines);
+        if (Evaluator->ErrorCount != 0)
+            continue;
+        SCOPED_TRACE(Joined(lines).substr(0, 400));
+        const RLineMap& map = Evaluator->Groups.at(0).Lines;
+        const ByteCode& code = Code();
+        int conditionLine = -1;
+        for (std::size_t position = 0; position < code.size(); ++position) {
+            RRawInstruction in;
+            const char* fault = "";
+            ASSERT_TRUE(ReadInstruction(*Evaluator, code, position, in, fault)) << fault;
+            int expected = -1;
+            if (in.Op == ROp::LOADVAR) {
+                const QString name =
+                    REquationEval::NameOfKey(Evaluator->Variables.at(in.Operand - 1).Name);
+                expected = name.mid(1).toInt();
+                conditionLine = expected;
+            } else if (in.Op == ROp::JUMPFALSE) {
+                expected = conditionLine;
+            }
+            for (std::size_t byte = in.Start; byte <= in.Last; ++byte) {
+                const int line = map.LineAt(static_cast<std::int32_t>(byte));
+                ASSERT_GE(line, 0) << byte;
+                if (expected >= 0) {
+                    ASSERT_EQ(line, expected) << "byte " << byte;
+                } else if (in.Op == ROp::JUMP) {
+                    ASSERT_TRUE(lines.at(line).startsWith("%ELSE")) << byte;
+                } else if (in.Op == ROp::JUMPBACK) {
+                    ASSERT_EQ(lines.at(line), "%WEND") << byte;
+                }
+                // A statement begins at an instruction's first byte, never inside one.
+                ASSERT_EQ(map.IsStatementStart(static_cast<std::int32_t>(byte)) && byte != in.Start,
+                          false);
+            }
+            position = in.Last;
+        }
+    }
+}
+
+// Each error message notes the line of its statement; an unclosed block the line that opened
+// it. The statement lines themselves name no place.
+TEST_F(StatementCompilerTest, CompileErrorsNoteTheirLines) {
+    Compile({"X=1", "%IF:X>0", "%WHILE:X<3", "Y=", "%IF X", "%WEND", "%ELSE", "Z=1"});
+    ASSERT_EQ(Evaluator->ErrorCount, 3) << Joined(Evaluator->Messages);
+    std::vector<std::pair<QString, int>> placed;
+    for (const RMessagePlace& place : Evaluator->MessagePlaces) {
+        EXPECT_TRUE(place.Macro.isEmpty());
+        placed.emplace_back(Evaluator->Messages.at(place.Message), place.Line);
+    }
+    EXPECT_EQ(placed, (std::vector<std::pair<QString, int>>{{"(E) Illegal equation (code:6)", 3},
+                                                            {"(E) Syntax error", 4},
+                                                            {"(E) Unclosed %IF", 1}}));
+}
+
+// Blank and comment lines have no code: the statement after them takes their place.
+TEST_F(StatementCompilerTest, LineMapLeavesOutStatementsWithoutCode) {
+    Compile({"", "# nothing yet", "X=1", "%PRINT:X"});
+    EXPECT_EQ(Evaluator->Groups.at(0).Lines.Statements(),
+              (std::vector<RStatementStart>{{0, 2}, {5, 3}}));
+    EXPECT_EQ(Evaluator->Groups.at(0).Lines.LineAt(4), 2);
+    EXPECT_EQ(Evaluator->Groups.at(0).Lines.LineAt(5), 3);
+    EXPECT_EQ(RLineMap().LineAt(0), -1);
 }
 
 } // namespace

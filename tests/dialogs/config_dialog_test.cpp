@@ -1,6 +1,6 @@
 #include "dialog_fixture.h"
 #include "dialogs/config_dialog.h"
-#include "dialogs/macro_import.h"
+#include "frontend/core/macro_import.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -200,16 +200,41 @@ TEST_F(ConfigDialogTest, ImportMergesByExactNameKeepingOrder) {
     EXPECT_EQ(Host.Macros, expected);
 }
 
+// The macro library that comes with the calculator joins the user's macros: the one of a
+// library name is replaced in its place, and the user's others stay first.
+TEST_F(ConfigDialogTest, ImportsTheMacroLibraryBesideTheUsersMacros) {
+    const RMacro mine = {QStringLiteral("$MINE"), {QStringLiteral("Z = 42")}};
+    Host.Macros = {mine, {QStringLiteral("$GCD"), {QStringLiteral("G = 1")}}};
+    Form.FormShow();
+    Form.ImportMacroFile(QStringLiteral(ZT9_LIBRARY_PATH));
+    const QStringList lines = MemoLines();
+    ASSERT_GT(lines.size(), 20);
+    EXPECT_EQ(lines.first(), "$SOLVE inserted");
+    EXPECT_EQ(lines.filter(" replaced"), QStringList{"$GCD replaced"});
+    QTest::mouseClick(Form.Button1, Qt::LeftButton);
+    ASSERT_EQ(Host.Macros.size(), lines.size() + 1);
+    EXPECT_EQ(Host.Macros.at(0), mine);
+    EXPECT_EQ(Host.Macros.at(1).Name, "$GCD");
+    EXPECT_TRUE(Host.Macros.at(1).Lines.first().startsWith("# $GCD(A,B): "));
+    EXPECT_EQ(Host.Macros.at(2).Name, "$SOLVE");
+}
+
 TEST_F(ConfigDialogTest, ImportFiltersEveryLineThroughTheDisplayCharacters) {
     Form.FormShow();
+    // Copied from a document: a minus sign, a multiplication sign, a tab, a no-break space and
+    // curly quotes, each as what it looks like; an accented letter, which the display cannot
+    // show, as the mark that the compiler refuses.
     Form.ImportMacroFile(WriteFile("filter.txt", "\xEF\xBB\xBF\\$a b\n"
-                                                 "x\t= caf\xC3\xA9 \n"
+                                                 "d = a \xE2\x88\x92 b\xC3\x97"
+                                                 "2\n"
+                                                 "x\t= caf\xC3\xA9\xC2\xA0\xE2\x80\x9C\n"
                                                  "\n"
                                                  "\\End\n"
                                                  "\\$EMPTY\n\\END\n"
                                                  "\\$TAIL\rr=1\rs=2"));
     const RMacroList expected = {
-        {QStringLiteral("$A B"), {QStringLiteral("X*= CAF* "), QString()}},
+        {QStringLiteral("$A B"),
+         {QStringLiteral("D = A - B*2"), QStringLiteral("X = CAF? \""), QString()}},
         {QStringLiteral("$EMPTY"), {}},
         // A block that the end of the file cuts short keeps the lines read.
         {QStringLiteral("$TAIL"), {QStringLiteral("R=1"), QStringLiteral("S=2")}},
@@ -218,19 +243,19 @@ TEST_F(ConfigDialogTest, ImportFiltersEveryLineThroughTheDisplayCharacters) {
     EXPECT_EQ(MemoLines(), (QStringList{"$A B inserted", "$EMPTY inserted", "$TAIL inserted"}));
 }
 
-TEST_F(ConfigDialogTest, ImportReadsBytesThatAreNotUtf8AsStars) {
+TEST_F(ConfigDialogTest, ImportReadsBytesThatAreNotUtf8AsMarks) {
     Form.FormShow();
     RMessageBoxAnswerer answerer;
-    // Latin-1, as many editors save: one "*" for each accented letter.
+    // Latin-1, as many editors save: one mark for each accented letter.
     Form.ImportMacroFile(WriteFile("latin1.txt", "\\$CAF\xE9\n\xE9t\xE9=1\r\n\\END\n"
                                                  "\\$CUT\n\xC3"));
     EXPECT_TRUE(answerer.Texts.isEmpty());
     const RMacroList expected = {
-        {QStringLiteral("$CAF*"), {QStringLiteral("*T*=1")}},
-        {QStringLiteral("$CUT"), {QStringLiteral("*")}}, // a sequence the file's end cuts short
+        {QStringLiteral("$CAF?"), {QStringLiteral("?T?=1")}},
+        {QStringLiteral("$CUT"), {QStringLiteral("?")}}, // a sequence the file's end cuts short
     };
     EXPECT_EQ(Form.WorkingMacros, expected);
-    EXPECT_EQ(MemoLines(), (QStringList{"$CAF* inserted", "$CUT inserted"}));
+    EXPECT_EQ(MemoLines(), (QStringList{"$CAF? inserted", "$CUT inserted"}));
 }
 
 TEST_F(ConfigDialogTest, ImportWithoutBlocksShowsTheEmptyListAndOkRewritesTheSameMacros) {
@@ -315,6 +340,110 @@ TEST_F(ConfigDialogTest, ImportButtonOpensAFileDialogWhoseChoiceIsImported) {
     QTest::mouseClick(Form.SpeedButton1, Qt::LeftButton);
     EXPECT_TRUE(typed);
     EXPECT_EQ(MemoLines(), QStringList{"$PICK inserted"});
+}
+
+// Export writes the macros as OK would store them, imports of this showing included, and an
+// import of the file gives them back line for line: comments, blank and indented lines, a
+// line longer than any display, an empty macro, and a line that reads as the end line, which
+// gets a blank in front as in MACRO.DAT.
+TEST_F(ConfigDialogTest, ExportWritesTheMacrosAndTheImportReadsThemBackUnchanged) {
+    const QString longLine = QStringLiteral("Y = 1") + QStringLiteral(" + 1").repeated(100);
+    Host.Macros = {
+        {QStringLiteral("$AREA"),
+         {QStringLiteral("# AREA OF A CIRCLE OF RADIUS R"), QString(), QStringLiteral("   "),
+          QStringLiteral("  A = PAI * R^2   # INDENTED, BLANKS AFTER  ")}},
+        {QStringLiteral("$EMPTY"), {}},
+        {QStringLiteral("$LONG"), {longLine, QStringLiteral("\\END"), QStringLiteral("\\$X")}},
+    };
+    Form.FormShow();
+    Form.ImportMacroFile(WriteFile("more.txt", "\\$more\n%print: 1\n\\end\n"));
+    const QString path = Folder.filePath("shared.txt");
+    RMessageBoxAnswerer answerer;
+    Form.ExportMacroFile(path);
+    EXPECT_EQ(answerer.Texts, QStringList{"4 macros exported\n" + path});
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QStringLiteral("\\$AREA\r\n# AREA OF A CIRCLE OF RADIUS R\r\n\r\n   \r\n"
+                                        "  A = PAI * R^2   # INDENTED, BLANKS AFTER  \r\n"
+                                        "\\END\r\n\\$EMPTY\r\n\\END\r\n\\$LONG\r\n") +
+                         longLine +
+                         QStringLiteral("\r\n \\END\r\n\\$X\r\n\\END\r\n"
+                                        "\\$MORE\r\n%PRINT: 1\r\n\\END\r\n");
+    EXPECT_EQ(file.readAll(), "\xEF\xBB\xBF" + text.toUtf8());
+
+    RMacroList expected = Form.WorkingMacros;
+    expected[2].Lines[1] = QStringLiteral(" \\END");
+    TForm2 other(Host, nullptr);
+    Host.Macros.clear();
+    other.FormShow();
+    other.ImportMacroFile(path);
+    EXPECT_EQ(other.WorkingMacros, expected);
+}
+
+// Text that did not come from the display (MACRO.DAT edited by hand) may not read back as it
+// is: the box names the macros that the import would change or pass over.
+TEST_F(ConfigDialogTest, ExportNamesTheMacrosThatReadBackChanged) {
+    Host.Macros = {{QStringLiteral("$Circle"), {QStringLiteral("A=1")}},
+                   {QStringLiteral("$SAME"), {QStringLiteral("B=2")}},
+                   {QStringLiteral("$TAB"), {QStringLiteral("\tC=3")}},
+                   {QStringLiteral("NODOLLAR"), {QStringLiteral("D=4")}}};
+    Form.FormShow();
+    const QString path = Folder.filePath("changed.txt");
+    RMessageBoxAnswerer answerer;
+    Form.ExportMacroFile(path);
+    ASSERT_EQ(answerer.Texts.size(), 1);
+    EXPECT_TRUE(answerer.Texts.at(0).startsWith("4 macros exported\n" + path + "\n\n"))
+        << answerer.Texts.at(0).toStdString();
+    EXPECT_TRUE(answerer.Texts.at(0).endsWith(" read back changed: $Circle, $TAB, NODOLLAR"))
+        << answerer.Texts.at(0).toStdString();
+}
+
+TEST_F(ConfigDialogTest, ExportThatCannotBeWrittenShowsMacroSaveError) {
+    Host.Macros = {{QStringLiteral("$A"), {QStringLiteral("1")}}};
+    const QString file = WriteFile("file.txt", "old text");
+    const QString paths[] = {Folder.filePath("no/such/folder/out.txt"), Folder.path(),
+                             file + QStringLiteral("/out.txt")};
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        Form.FormShow();
+        RMessageBoxAnswerer answerer;
+        Form.ExportMacroFile(path);
+        ASSERT_EQ(answerer.Texts.size(), 1);
+        EXPECT_TRUE(answerer.Texts.at(0).startsWith("Macro save error\nCannot write \"" + path))
+            << answerer.Texts.at(0).toStdString();
+        Form.Button2Click();
+    }
+}
+
+TEST_F(ConfigDialogTest, ExportButtonOpensASaveDialogThatAddsTheSuffix) {
+    Host.Macros = {{QStringLiteral("$PICK"), {QStringLiteral("7")}}};
+    Form.FormShow();
+    QTimer poll;
+    poll.setInterval(5);
+    bool typed = false;
+    RMessageBoxAnswerer answerer;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || typed) {
+            return;
+        }
+        typed = true;
+        EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_EQ(dialog->nameFilters(), QStringList{"Text file (*.TXT)"});
+        EXPECT_EQ(dialog->defaultSuffix(), "TXT");
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(edit, nullptr);
+        edit->setText(Folder.filePath("mine"));
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    poll.start();
+    QTest::mouseClick(Form.SpeedButton2, Qt::LeftButton);
+    EXPECT_TRUE(typed);
+    EXPECT_EQ(answerer.Texts, QStringList{"1 macro exported\n" + Folder.filePath("mine.TXT")});
+    EXPECT_TRUE(QFile::exists(Folder.filePath("mine.TXT")));
+    // An export is no import: OK leaves the macro store alone.
+    EXPECT_TRUE(Form.Memo1->isHidden());
 }
 
 TEST_F(ConfigDialogTest, ExecuteShowsModallyCentredOnTheWindow) {

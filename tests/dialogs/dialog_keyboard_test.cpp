@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 #include <vector>
@@ -81,7 +83,7 @@ TEST_F(DialogKeyboardTest, TabReachesEveryControlInTheOrderOfTheLayout) {
          },
          // Of two radio buttons Tab stops at one; the arrow keys go to the other.
          {"OK", "Cancel", "No format", "Format string", "delete previous file every starting",
-          "Import MACRO ...", "Imported macros"}},
+          "Import MACRO ...", "Export MACRO ...", "Imported macros"}},
         {"array settings, with a name, a size and a line selected",
          [&] {
              arrays.FormShow();
@@ -158,6 +160,21 @@ TEST_F(DialogKeyboardTest, MnemonicsTakeTheKeyboardToTheirControls) {
     QTRY_VERIFY_WITH_TIMEOUT(config.Edit1->isEnabled(), 20000);
     EXPECT_TRUE(config.RadioButton2->isChecked());
     EXPECT_EQ(config.GroupBox1->title(), "Format : 123.457");
+    // The export's button opens the dialog that picks the file to write.
+    QFileDialog* picker = nullptr;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        picker = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (picker != nullptr) {
+            EXPECT_EQ(picker->acceptMode(), QFileDialog::AcceptSave);
+            picker->reject();
+            poll.stop();
+        }
+    });
+    poll.start();
+    Press(Qt::Key_E, Qt::AltModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(picker != nullptr, 20000);
     config.reject();
 }
 

@@ -37,6 +37,20 @@ TEST_F(ErrorDialogTest, ShowsMessagesAsTheyWereWhenOpened) {
     EXPECT_EQ(Form.Memo1->toPlainText(), QString());
 }
 
+// A line that a macro's statement added names the macro and line beside it; the messages
+// themselves stay as they are.
+TEST_F(ErrorDialogTest, NamesTheMacroLineOfEachPlacedMessage) {
+    Host.Evaluator.AddMessage(QStringLiteral("Y="));
+    Host.Evaluator.AddMessage(QStringLiteral("(E) Illegal equation (code:6) in $F"),
+                              QStringLiteral("$F"), 3);
+    Host.Evaluator.AddMessage(QStringLiteral("? WARNING   Group: 0 Pointer:000004 divide by zero"),
+                              QString(), 0);
+    Form.FormShow();
+    EXPECT_EQ(Form.Memo1->toPlainText(), "Y=\n(E) Illegal equation (code:6) in $F  [$F:4]\n"
+                                         "? WARNING   Group: 0 Pointer:000004 divide by zero");
+    EXPECT_EQ(Host.Evaluator.Messages.at(1), "(E) Illegal equation (code:6) in $F");
+}
+
 TEST_F(ErrorDialogTest, HoldsTheLargestMessageListAndScrollsToItsEnd) {
     for (int i = 1; i <= REquationEval::MaxMessages + 5; ++i) {
         Host.Evaluator.AddMessage(QStringLiteral("? WARNING line %1").arg(i));

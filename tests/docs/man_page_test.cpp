@@ -48,7 +48,7 @@ TEST(ManPages, EachPageNamesEveryOptionOfTheUsageAndTheVersion) {
         const char* Program;
         int Options;
     };
-    for (const RPage& each : {RPage{"zt9-calc.1", ZT9_CALC_PATH, 6}, RPage{"zt9.1", ZT9_PATH, 2}}) {
+    for (const RPage& each : {RPage{"zt9-calc.1", ZT9_CALC_PATH, 9}, RPage{"zt9.1", ZT9_PATH, 2}}) {
         SCOPED_TRACE(each.Name);
         const RRun page =
             RunProgram(QStringLiteral("groff"), {QStringLiteral("-man"), QStringLiteral("-Tascii"),

@@ -4,9 +4,12 @@
 // The manual marks its examples as fenced blocks:
 //   zt9 [OPTIONS]      a session: "> LINE" is typed, the other lines are the answers
 //   zt9-macro          a macro as written in DEF mode, its name line first
-//   zt9-file NAME      a data file, in the data folder from then on
+//   zt9-file NAME      a data file, in the data folder from then on; a NAME that begins with
+//                      "~/" is a file of the user's home, the folder the commands run in
 //   zt9-shell          "$ zt9-calc ..." commands and what they print ("..." ends a check early)
-// Any other fenced block would be an example nobody checks, so it fails the test.
+// Any other fenced block would be an example nobody checks, so it fails the test. The data
+// folder keeps what a command changes in its macros (an import, say) for the examples after
+// it, and the macro library's installed path names the library of the source tree.
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +18,7 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -84,23 +88,61 @@ QStringList ShellWords(const QString& command) {
     return words;
 }
 
-// printf's escapes as the manual's pipes use them.
+// printf's escapes as the manual's pipes use them: a line break and a backslash.
 QByteArray PrintfText(const QString& format) {
-    QString text = format;
-    text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    QString text;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar next = i + 1 < format.size() ? format.at(i + 1) : QChar();
+        if (format.at(i) == u'\\' && (next == u'n' || next == u'\\')) {
+            text += next == u'n' ? u'\n' : u'\\';
+            ++i;
+        } else {
+            text += format.at(i);
+        }
+    }
     return text.toUtf8();
+}
+
+const QString InstalledLibrary = QStringLiteral("/usr/share/zt9/macros/LIBRARY.TXT");
+
+// The blocks of MACRO.DAT text, each from its name line to its end line.
+QStringList MacroBlocks(const QString& text) {
+    QStringList blocks;
+    QString block;
+    for (const QString& line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        block += line + QStringLiteral("\r\n");
+        if (line == QStringLiteral("\\END")) {
+            blocks.append(block);
+            block.clear();
+        }
+    }
+    return blocks;
+}
+
+QString BlockName(const QString& block) {
+    return block.section(QStringLiteral("\r\n"), 0, 0);
 }
 
 class RManualRunner {
 public:
     RManualRunner() : DataFolder(Home.path() + QStringLiteral("/Documents/NUMERANT")) {}
 
+    // A macro written anew in DEF mode takes the place of the one of its name.
     void Define(const RExampleBlock& block) {
         QStringList text = block.Text;
-        MacroFile += u'\\' + text.takeFirst() + QStringLiteral("\r\n");
+        QString macro = u'\\' + text.takeFirst() + QStringLiteral("\r\n");
         for (const QString& line : text)
-            MacroFile += line + QStringLiteral("\r\n");
-        MacroFile += QStringLiteral("\\END\r\n");
+            macro += line + QStringLiteral("\r\n");
+        macro += QStringLiteral("\\END\r\n");
+        QStringList blocks = MacroBlocks(MacroFile);
+        const auto same = std::find_if(blocks.begin(), blocks.end(), [&](const QString& known) {
+            return BlockName(known) == BlockName(macro);
+        });
+        if (same == blocks.end())
+            blocks.append(macro);
+        else
+            *same = macro;
+        MacroFile = blocks.join(QString());
     }
 
     void Keep(const RExampleBlock& block) { Files[block.Argument] = block.Text; }
@@ -129,7 +171,8 @@ public:
                 << "manual line " << block.Line + i + 1;
             QStringList expected;
             bool checkAll = true;
-            for (; i + 1 < block.Text.size() && !block.Text[i + 1].startsWith(u'$'); ++i) {
+            for (; i + 1 < block.Text.size() && !block.Text[i + 1].startsWith(QStringLiteral("$ "));
+                 ++i) {
                 if (block.Text[i + 1] == QStringLiteral("..."))
                     checkAll = false;
                 else
@@ -148,6 +191,7 @@ public:
             QStringList arguments = ShellWords(calc);
             ASSERT_EQ(arguments.value(0), QStringLiteral("zt9-calc")) << command.toStdString();
             arguments.removeFirst();
+            arguments.replaceInStrings(InstalledLibrary, QStringLiteral(ZT9_LIBRARY_PATH));
             QStringList output = Run(arguments, input);
             if (!checkAll)
                 output = output.mid(0, expected.size());
@@ -163,9 +207,9 @@ private:
     QStringList Run(const QStringList& arguments, const QByteArray& input) {
         QDir(DataFolder).removeRecursively();
         EXPECT_TRUE(QDir().mkpath(DataFolder));
-        QString macros = MacroFile;
         for (auto file = Files.cbegin(); file != Files.cend(); ++file) {
-            QFile out(DataFolder + u'/' + file.key());
+            const bool home = file.key().startsWith(QStringLiteral("~/"));
+            QFile out(home ? Home.filePath(file.key().mid(2)) : DataFolder + u'/' + file.key());
             EXPECT_TRUE(out.open(QIODevice::WriteOnly));
             out.write(
                 (file.value().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
@@ -184,13 +228,29 @@ private:
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), Home.path() + "/.config");
         environment.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
         process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(Home.path());
         process.start(QStringLiteral(ZT9_CALC_PATH), arguments);
         EXPECT_TRUE(process.waitForStarted(10000));
         process.write(input);
         process.closeWriteChannel();
         EXPECT_TRUE(process.waitForFinished(60000));
+        KeepChangedMacros();
         return OutputLines(process.readAllStandardOutput()) +
                OutputLines(process.readAllStandardError());
+    }
+
+    // Macros that a command stored in MACRO.DAT are the macros from then on, as they are in a
+    // user's data folder; a MACRO.DAT of the examples' own files is left as the example shows it.
+    void KeepChangedMacros() {
+        if (Files.contains(QStringLiteral("MACRO.DAT")))
+            return;
+        QFile in(DataFolder + QStringLiteral("/MACRO.DAT"));
+        if (!in.open(QIODevice::ReadOnly))
+            return;
+        QString text = QString::fromUtf8(in.readAll());
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+        MacroFile = text;
     }
 
     QTemporaryDir Home;

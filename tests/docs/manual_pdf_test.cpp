@@ -77,13 +77,15 @@ TEST(ManualPdf, OpensWithThePictureOfTheCalculatorAndTheContents) {
     EXPECT_TRUE(images.contains(QRegularExpression(QStringLiteral("\\n +1 +0 +image +560 +250 "))))
         << images.toStdString();
 
+    // The contents begin on page 2 and go on over page 3.
     const QString contents =
         OutputOf(QStringLiteral("pdftotext"),
                  {QStringLiteral("-layout"), QStringLiteral("-f"), QStringLiteral("2"),
-                  QStringLiteral("-l"), QStringLiteral("2"), Pdf, QStringLiteral("-")});
+                  QStringLiteral("-l"), QStringLiteral("3"), Pdf, QStringLiteral("-")});
     EXPECT_TRUE(contents.trimmed().startsWith(QStringLiteral("Contents")))
         << contents.toStdString();
-    for (const char* entry : {"Getting started", "Error codes", "SNAPSHOT.DAT"})
+    for (const char* entry :
+         {"Getting started", "Error codes", "Sharing macros", "The macro library", "SNAPSHOT.DAT"})
         EXPECT_TRUE(contents.contains(
             QRegularExpression(QStringLiteral("\\n *%1 +\\d+\\n").arg(QString::fromUtf8(entry)))))
             << entry;

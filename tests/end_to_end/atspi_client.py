@@ -96,8 +96,8 @@ CONFIG_DIALOG = [
     ("open", ("Configuration", "Configuration")),
     ("find", [("radio button", "No format"), ("radio button", "Format string"),
               ("text", "Format string"), ("check box", "delete previous file every starting"),
-              ("push button", "Import MACRO ..."), ("push button", "OK"),
-              ("push button", "Cancel")]),
+              ("push button", "Import MACRO ..."), ("push button", "Export MACRO ..."),
+              ("push button", "OK"), ("push button", "Cancel")]),
     ("close", "Cancel"),
 ]
 

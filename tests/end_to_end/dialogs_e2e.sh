@@ -2,9 +2,9 @@
 # Drives the real calculator's dialogs on a private X server with mouse and keyboard: each one
 # opens from its button (About from a double click on the face) centred on the window and
 # closes again; the answer format set in the configuration dialog shapes the next answers and
-# Cancel drops a change; a macro file imported through the file dialog runs; an array added in
-# the array dialog takes values; and the format, the macro and the array are in the data files
-# after OFF.
+# Cancel drops a change; a macro file imported through the file dialog runs, and the export
+# writes it to the file named in its file dialog; an array added in the array dialog takes
+# values; and the format, the macro and the array are in the data files after OFF.
 #
 # usage: dialogs_e2e.sh PATH_TO_ZT9
 #
@@ -91,15 +91,44 @@ click_control() {
 
 # Controls of the configuration dialog (group box places added) and of the array dialog.
 readonly format_string_radio="216 32 94 17" no_format_radio="56 32 137 17" \
-    format_edit="312 30 89 21" import_button="56 167 121 25" config_ok="288 224 81 25"
+    format_edit="312 30 89 21" import_button="56 162 121 23" export_button="56 189 121 23" \
+    config_ok="288 224 81 25"
 readonly array_name_edit="200 32 73 21" array_size_edit="312 32 41 21" \
     array_add="248 64 57 25" array_ok="192 184 89 33"
 
 # Qt adds " — ZT-9", the application's name, to the title that window managers show.
 readonly error_title='^Error detail$' about_title='^About ZT-9$' \
-    array_title='^Array setting$' config_title='^ZT-9$' file_title='^Open$'
+    array_title='^Array setting$' config_title='^ZT-9$' file_title='^Open$' \
+    save_title='^Save As$'
 
 find_file_dialog() { dialog_shows "$file_title" && file_dialog=$dialog; }
+find_save_dialog() { dialog_shows "$save_title" && file_dialog=$dialog; }
+
+# The box that the export opens over the configuration dialog, titled as both windows are.
+find_message_box() {
+    local id
+    for id in $(xdotool search --onlyvisible --name "$config_title" 2>/dev/null); do
+        [[ $id == "$window" || $id == "$config_dialog" ]] && continue
+        [[ -n $(window_box "$id") ]] || continue
+        message_box=$id
+        return 0
+    done
+    return 1
+}
+
+# Types a path into the file dialog that shows and presses Return on it. The file name field
+# has the focus and keeps the name of an earlier choice. Tab closes the completion list that
+# typing opens (Return there would leave it on the screen, holding the keyboard); Return then
+# presses the default button.
+choose_file() {
+    xdotool windowfocus --sync "$file_dialog" || fail "the file dialog could not take the keyboard focus"
+    xdotool key ctrl+a
+    type_text "$1"
+    xdotool key Tab
+    press_return
+    dialog=$file_dialog
+    expect_closed "the file dialog (the path typed into its file name field, then Return)"
+}
 
 # Either the answer is logged, or the error detail dialog stands in its way.
 answer_or_error_detail() { log_has "$1" || dialog_shows "$error_title"; }
@@ -125,6 +154,7 @@ double_click_for_about() {
 # --- The run ---
 
 import_file=$scratch/plus.txt
+export_file=$scratch/exported.txt
 # Lower case in the file, text outside the block and LF line ends: the import reads them all.
 printf 'Macros for the calculator\n\\$plus\nq=2/3\nh=q/2+1\n\\end\nafter the block\n' >"$import_file"
 
@@ -181,16 +211,7 @@ type_text '%.3f'
 click_control "$import_button"
 config_dialog=$dialog
 wait_for "$step_deadline" "the import button did not open a file dialog" find_file_dialog
-xdotool windowfocus --sync "$file_dialog" || fail "the file dialog could not take the keyboard focus"
-# The file name field has the focus and keeps the name of an earlier choice. Tab closes the
-# completion list that typing opens (Return there would leave it on the screen, holding the
-# keyboard); Return then presses the default Open button.
-xdotool key ctrl+a
-type_text "$import_file"
-xdotool key Tab
-press_return
-dialog=$file_dialog
-expect_closed "the file dialog (the path typed into its file name field, then Return)"
+choose_file "$import_file"
 dialog=$config_dialog
 click_control "$config_ok"
 expect_closed "the configuration dialog (OK after the import; a message box may stand in its way)"
@@ -209,6 +230,26 @@ press_return
 wait_for "$step_deadline" "ZT.LOG does not show the compilation of the imported \$PLUS" \
     log_has 'Compiling $PLUS'
 expect_copy 1.33333333333333 "copy after running the imported \$PLUS"
+
+step "Export MACRO ... writes the macros to the file named in its file dialog"
+click configuration
+expect_dialog "the configuration dialog" "$config_title" 479 255
+config_dialog=$dialog
+click_control "$export_button"
+wait_for "$step_deadline" "the export button did not open a file dialog" find_save_dialog
+choose_file "$export_file"
+wait_for "$step_deadline" "no box says that the macros were exported" find_message_box
+xdotool windowfocus --sync "$message_box" || fail "the export's box could not take the keyboard focus"
+press_return
+dialog=$message_box
+expect_closed "the export's box (Return)"
+dialog=$config_dialog
+xdotool windowfocus --sync "$config_dialog" || fail "the configuration dialog could not take the keyboard focus"
+xdotool key Escape
+expect_closed "the configuration dialog (Escape after the export)"
+focus_window
+cmp -s "$export_file" <(printf '%b' '\xef\xbb\xbf\\$PLUS\r\nQ=2/3\r\nH=Q/2+1\r\n\\END\r\n') ||
+    fail "the exported file does not hold \$PLUS: $(od -c "$export_file" 2>&1 | head -n 5)"
 
 step "the array dialog adds an array V of 7 elements, which takes a value"
 click array

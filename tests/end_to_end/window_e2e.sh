@@ -2,7 +2,8 @@
 # Drives the real calculator window on a private X server, as a user would with mouse and
 # keyboard, and checks what it shows, what it copies and the files it leaves behind: a typed
 # calculation, a macro defined in DEF mode, an endless macro broken with OFF, the data files
-# after OFF, the state and the window's place at the next start, dragging the window, another
+# after OFF, the state and the window's place at the next start, a line that calls the endless
+# macro broken with OFF, a traced run from the window's menu, dragging the window, another
 # instance started while one runs, and SIGTERM at the end of the session.
 #
 # usage: window_e2e.sh PATH_TO_ZT9 [--screenshot OUT.png]
@@ -37,6 +38,18 @@ cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$zt9_pid/stat" 2>/dev/null || ech
 
 # True once the process has used that many ticks (1/100 s) of processor time beyond the base.
 spent_ticks() { (($(cpu_ticks) >= $1)); }
+
+# The window's menu is open: a popup of the program's own class, mapped. It stays in the
+# window tree, unmapped, once closed.
+menu_shown() {
+    local id
+    for id in $(xwininfo -root -tree | awk '/"zt9": \("zt9" "zt9"\)/ { print $1 }'); do
+        xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && return 0
+    done
+    return 1
+}
+
+menu_closed() { ! menu_shown; }
 
 # The data folder's files with their sizes, times and checksums.
 folder_state() {
@@ -144,6 +157,38 @@ wait_for "$step_deadline" "the saved variables did not come back (no 'Answer: 14
 if log_has 'Compiling $LOOP'; then
     fail "the log of the previous session was not deleted at start"
 fi
+
+step "a line that calls the endless macro runs as a macro does until OFF breaks it"
+type_text 'Y=1+$LOOP'
+base=$(cpu_ticks)
+press_return
+wait_for "$step_deadline" "the line that calls \$LOOP did not start running" \
+    spent_ticks $((base + 50))
+mark_clipboard
+click copy
+sleep 1
+clipboard_is marker || fail "the copy key acted while a line that calls a macro was running"
+click OFF
+# Unlike a macro's, the answer of a line is logged, BREAK included.
+wait_for "$step_deadline" "the broken line's 'Answer: BREAK' is not in ZT.LOG" \
+    log_has 'Answer: BREAK'
+running || fail "OFF closed the window instead of breaking the line that calls \$LOOP"
+expect_copy 14.5663706143592 "copy after OFF broke the line (keys still dead, or the last answer lost)"
+
+step "Trace the next run, chosen from the window's menu, traces a line that calls a macro"
+xdotool key shift+F10
+wait_for "$step_deadline" "Shift+F10 did not open the window's menu" menu_shown
+xdotool key t
+wait_for "$step_deadline" "the menu's T did not choose Trace the next run" menu_closed
+focus_window
+type_text 'Q=$AREA*0+R'
+press_return
+wait_for "$step_deadline" "the trace of Q=\$AREA*0+R is not in ZT.LOG" \
+    log_has 'line  Q=$AREA*0+R  -> 2'
+for traced in 'Trace of the run:' 'line  Q=$AREA*0+R  -> calls $AREA()' '  $AREA:1  R=2  -> 2' \
+    'Answer: 2'; do
+    log_has "$traced" || fail "ZT.LOG lacks the line '$traced' of the traced run"
+done
 
 step "the window turns translucent while another window has the focus"
 xdotool windowfocus "$(xwininfo -root | awk '/Window id:/ { print $4 }')"

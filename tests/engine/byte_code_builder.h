@@ -65,7 +65,7 @@ private:
 inline ByteCode& AddCalledMacro(REquationEval& e, const QString& name) {
     std::vector<RCalledMacro>& called =
         e.Groups.at(static_cast<std::size_t>(e.CurrentGroup)).Called;
-    called.push_back({name, {}});
+    called.push_back({name, {}, {}});
     return called.back().Code;
 }
 

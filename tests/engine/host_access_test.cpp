@@ -85,7 +85,7 @@ TEST(HostAccess, ArraysAreDefinedCopiedAndCleared) {
     EXPECT_EQ(e.FindArray(e.LocalKey("VEC")), 1);
 }
 
-TEST(HostAccess, ResetKeepsEveryVariableAtZero) {
+TEST(HostAccess, ResetKeepsEveryVariableAtZeroAndItsValueCanComeBack) {
     REquationEval e(1);
     int index = 0;
     e.DefineVariable("A", 1.0, index);
@@ -99,6 +99,15 @@ TEST(HostAccess, ResetKeepsEveryVariableAtZero) {
     for (; e.GetVariable(listed, name, value) == 0; ++listed)
         EXPECT_EQ(value, 0.0) << name.toStdString();
     EXPECT_EQ(listed, 2);
+
+    EXPECT_EQ(e.SetVariable(1, 2.5), 0);
+    EXPECT_EQ(e.SetVariable(2, 1.0), -1);
+    EXPECT_EQ(e.SetVariable(-1, 1.0), -1);
+    ASSERT_EQ(e.GetVariable(1, name, value), 0);
+    EXPECT_EQ(name, "B");
+    EXPECT_EQ(value, 2.5);
+    ASSERT_EQ(e.GetVariable(0, name, value), 0);
+    EXPECT_EQ(value, 0.0);
 }
 
 // An endless loop runs on a second thread, as a macro does while the window waits. The evaluator
@@ -122,6 +131,7 @@ TEST(HostAccess, NothingOfTheEvaluatorIsTouchedWhileAProgramRuns) {
     EXPECT_DEATH(e.GetVariable(0, name, value), "GetVariable while a program runs");
     EXPECT_DEATH(e.DefineVariable("X", 1.0, index), "DefineVariable while a program runs");
     EXPECT_DEATH(e.ClearVariable(0), "ClearVariable while a program runs");
+    EXPECT_DEATH(e.SetVariable(0, 1.0), "SetVariable while a program runs");
     EXPECT_DEATH(e.DefineArray("A", 2, nullptr), "DefineArray while a program runs");
     EXPECT_DEATH(e.GetArray(0, name, size), "GetArray while a program runs");
     EXPECT_DEATH(e.ClearArrays(), "ClearArrays while a program runs");

@@ -3,7 +3,8 @@
 // that escapes is a fault of the compiler and ends the run. Above all, whatever compiles
 // without errors must decode: the machine trusts the decoder's proof, so code the compiler
 // writes and the decoder refuses is a compiler fault. Every macro also runs unfused, and the
-// two runs must leave the same bits behind.
+// two runs must leave the same bits behind; the third bit of the first byte traces the unfused
+// run, which a trace must not change, and whose every step must name a line of the program.
 //
 // The first byte's two low bits choose what the rest is: a line or a macro in the language
 // without calls, or a line or a macro with a library of macros to call, each of which starts
@@ -120,7 +121,24 @@ struct ROutcome {
     QStringList Messages;
 };
 
-ROutcome RunOnce(REquationEval& evaluator, bool fuse) {
+// A trace that checks each step: a line the compiler's line map names (only the answer of a
+// program without a statement has none), a depth of a call that the machine allows, and a
+// call's arguments as many as a call may pass.
+class RCheckingTrace final : public RTraceSink {
+public:
+    void Traced(const RTraceStep& step) override {
+        const bool lineNamed = step.Line >= 0 || step.Kind == RTraceStep::RKind::Answer;
+        if (!lineNamed || step.Depth < 0 || step.Depth > REquationEval::MaxCallDepth ||
+            step.Arguments.size() > static_cast<std::size_t>(MacroCall::MaxArguments)) {
+            std::fprintf(stderr, "a trace step names no line of the program\n");
+            std::abort();
+        }
+    }
+};
+
+ROutcome RunOnce(REquationEval& evaluator, bool fuse, bool trace) {
+    RCheckingTrace checking;
+    evaluator.Trace = trace ? &checking : nullptr;
     evaluator.FuseInstructions = fuse;
     ROutcome out;
     {
@@ -137,6 +155,7 @@ ROutcome RunOnce(REquationEval& evaluator, bool fuse) {
     for (const RLocalArray& a : evaluator.Arrays)
         out.Array.insert(out.Array.end(), a.Data.begin(), a.Data.end());
     out.Messages = evaluator.Messages;
+    evaluator.Trace = nullptr;
     return out;
 }
 
@@ -148,9 +167,10 @@ bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
 // Runs the same code fused in one evaluator and unfused in another prepared alike; unless a
 // break stopped either run (where it lands depends on timing), both must leave the same bits
 // behind.
-void RequireFusedRunAsUnfused(REquationEval& fusedEvaluator, REquationEval& unfusedEvaluator) {
-    const ROutcome unfused = RunOnce(unfusedEvaluator, false);
-    const ROutcome fused = RunOnce(fusedEvaluator, true);
+void RequireFusedRunAsUnfused(REquationEval& fusedEvaluator, REquationEval& unfusedEvaluator,
+                              bool traceUnfused) {
+    const ROutcome unfused = RunOnce(unfusedEvaluator, false, traceUnfused);
+    const ROutcome fused = RunOnce(fusedEvaluator, true, false);
     if (unfused.Result == 1 || fused.Result == 1)
         return;
     if (fused.Result != unfused.Result || fused.Fault != unfused.Fault ||
@@ -168,6 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const bool asMacro = (data[0] & 1) != 0;
     const bool withCalls = (data[0] & 2) != 0;
+    const bool traced = (data[0] & 4) != 0;
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data + 1),
                                            static_cast<qsizetype>(size - 1));
 
@@ -198,14 +219,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (compile(evaluator) == 0) {
                 RequireDecodable(evaluator);
                 compile(unfusedEvaluator);
-                RequireFusedRunAsUnfused(evaluator, unfusedEvaluator);
+                RequireFusedRunAsUnfused(evaluator, unfusedEvaluator, traced);
             }
         } else if (asMacro) {
             CompileMacro(evaluator, text.split(u'\n'));
             if (evaluator.ErrorCount == 0) {
                 RequireDecodable(evaluator);
                 CompileMacro(unfusedEvaluator, text.split(u'\n'));
-                RequireFusedRunAsUnfused(evaluator, unfusedEvaluator);
+                RequireFusedRunAsUnfused(evaluator, unfusedEvaluator, traced);
             }
         } else {
             QString line = text;

@@ -154,6 +154,16 @@ TEST_F(DebPackageTest, UnpackedCalcRunsAndFindsTheManual) {
     EXPECT_TRUE(changelog.Output.contains(QStringLiteral("\n -- ") + Maintainer + "  "))
         << changelog.Output.toStdString();
     EXPECT_TRUE(QFile::exists(root.filePath(QStringLiteral("usr/share/man/man1/zt9-calc.1.gz"))));
+
+    // The macro library, which the calculator's user imports from there.
+    const RRun library =
+        RunProgram(calc, {QStringLiteral("--data"), data.path(), QStringLiteral("--import"),
+                          root.filePath(QStringLiteral("usr/share/zt9/macros/LIBRARY.TXT")),
+                          QStringLiteral("$HYP(5,12)")});
+    EXPECT_EQ(library.ExitCode, 0) << library.Output.toStdString();
+    EXPECT_TRUE(library.Output.contains(QStringLiteral("\n$HYP inserted\n")))
+        << library.Output.toStdString();
+    EXPECT_TRUE(library.Output.endsWith(QStringLiteral("\n13\n"))) << library.Output.toStdString();
 }
 
 TEST_F(DebPackageTest, LintianFindsNoError) {

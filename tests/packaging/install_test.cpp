@@ -47,6 +47,7 @@ TEST_F(InstallTest, EveryFileLandsInItsPlace) {
         QStringLiteral("bin/zt9"),
         QStringLiteral("bin/zt9-calc"),
         QStringLiteral("share/zt9/ZT_Manual.PDF"),
+        QStringLiteral("share/zt9/macros/LIBRARY.TXT"),
         QStringLiteral("share/doc/zt9/ZT_Manual.PDF"),
         QStringLiteral("share/doc/zt9/copyright"),
         QStringLiteral("share/man/man1/zt9.1.gz"),
@@ -109,6 +110,16 @@ TEST_F(InstallTest, InstalledCalcRunsFromItsPlace) {
         RunProgram(calc, {QStringLiteral("--data"), data.path(), QStringLiteral("2*PAI")});
     EXPECT_EQ(answer.ExitCode, 0);
     EXPECT_EQ(answer.Output.trimmed(), QStringLiteral("6.28318530717959"));
+
+    // The macro library, where the manual says it is, imports and runs.
+    const RRun library =
+        RunProgram(calc, {QStringLiteral("--data"), data.path(), QStringLiteral("--import"),
+                          Installed(QStringLiteral("share/zt9/macros/LIBRARY.TXT")),
+                          QStringLiteral("$GCD(1071,462)")});
+    EXPECT_EQ(library.ExitCode, 0) << library.Output.toStdString();
+    EXPECT_TRUE(library.Output.startsWith(QStringLiteral("$SOLVE inserted\n")))
+        << library.Output.toStdString();
+    EXPECT_TRUE(library.Output.endsWith(QStringLiteral("\n21\n"))) << library.Output.toStdString();
 }
 
 // The programs find the system's libraries through the system's own search: a run path would

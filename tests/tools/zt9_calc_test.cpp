@@ -1,6 +1,7 @@
 // zt9-calc run as a user runs it: lines in, answer rows out.
 
 #include "frontend/core/data_folder_lock.h"
+#include "tests/support/qt_print.h"
 #include "zt9_version.h"
 
 #include <QByteArray>
@@ -238,6 +239,25 @@ TEST_F(Zt9CalcTest, LinesGiveTheAnswerRowAndCarryState) {
         EXPECT_EQ(result.Output[i].toStdString(), rows[i].Shown) << "line: " << rows[i].Line;
 }
 
+// A line is calculated as the window's display would hold it, pasted there: look-alikes of
+// its characters mean what they look like, a character it cannot show is its mark and refused,
+// letters are capitals, so that a macro is called by the name the window gives it.
+TEST_F(Zt9CalcTest, LinesAreReadAsTheWindowShowsThem) {
+    WriteFile(Data.filePath(QStringLiteral("MACRO.DAT")), "\\$AREA\r\nA=R*R\r\n\\END\r\n");
+    const QStringList lines = {
+        u"5\u22123"_qs,           // a minus sign
+        u"8\u00F72"_qs,           // a division sign
+        u"\uFF12\u00D7\uFF13"_qs, // full-width digits and a multiplication sign
+        u"r=1\u00A0000"_qs,       // a no-break space between the thousands
+        QStringLiteral("$area"),  // the window's $AREA
+        u"caf\u00E9=1"_qs,        // a letter the display cannot show
+    };
+    const RunResult result = RunCalc(WithData(QStringList({"--messages", "--"}) + lines));
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(result.Output, QStringList({"2", "4", "6", "1000", "1000000", "ERROR 12", "| CAF?=1",
+                                          "| (E) Illegal equation (code:12)"}));
+}
+
 TEST_F(Zt9CalcTest, ArgumentsFormatAndMessages) {
     const RunResult result = RunCalc(
         WithData({QStringLiteral("--format"), QStringLiteral("%g"), QStringLiteral("--messages"),
@@ -305,6 +325,59 @@ TEST_F(Zt9CalcTest, LinesAndMacrosCallMacros) {
                            "# 11 CALL SQRT", "# 13 STORE 52 1"}));
 }
 
+// --trace prints each statement as it runs, before the answer: the macro and line, the statement
+// as written and what it did, calls indented, a warning where it happened. --messages still
+// prints the messages as they are.
+TEST_F(Zt9CalcTest, TracePrintsEachStatementAsItRuns) {
+    WriteFile(Data.filePath(QStringLiteral("MACRO.DAT")),
+              "\\$HYP\r\n# the hypotenuse\r\nH = SQRT($1^2 + $2^2)   # Pythagoras\r\n\\END\r\n"
+              "\\$SUM\r\nI = 0\r\nS = 1/I\r\n%WHILE: I < 2\r\n  I = I + &\r\n    1\r\n"
+              "  %PRINT: I*10\r\n%WEND\r\n$HYP(I, 0)\r\n\\END\r\n");
+    const RunResult result =
+        RunCalc(WithData({QStringLiteral("--trace"), QStringLiteral("--messages"),
+                          QStringLiteral("Y = 2 * $HYP(3, 4)"), QStringLiteral("$SUM")}));
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(result.Output,
+              QStringList({"+ line  Y = 2 * $HYP(3, 4)  -> calls $HYP(3, 4)",
+                           "+   $HYP:2  H = SQRT($1^2 + $2^2)  -> 5",
+                           "+ line  Y = 2 * $HYP(3, 4)  -> 10",
+                           "10",
+                           "+ $SUM:1  I = 0  -> 0",
+                           "+ $SUM:2  ? WARNING   Group: 0 Pointer:000009 divide by zero",
+                           "+ $SUM:2  S = 1/I  -> 10000000000",
+                           "+ $SUM:3  %WHILE: I < 2  -> true",
+                           "+ $SUM:4  I = I + 1  -> 1",
+                           "+ $SUM:6  %PRINT: I*10  -> 10",
+                           "+ $SUM:3  %WHILE: I < 2  -> true",
+                           "+ $SUM:4  I = I + 1  -> 2",
+                           "+ $SUM:6  %PRINT: I*10  -> 20",
+                           "+ $SUM:3  %WHILE: I < 2  -> false",
+                           "+ $SUM:8  $HYP(I, 0)  -> calls $HYP(2, 0)",
+                           "+   $HYP:2  H = SQRT($1^2 + $2^2)  -> 2",
+                           "+ $SUM:8  $HYP(I, 0)  -> 2",
+                           "ERROR F",
+                           "| ? WARNING   Group: 0 Pointer:000009 divide by zero",
+                           "| >DEBUG_INFO Group: 0 Pointer:000033 Value: 1.00000000E+01",
+                           "| >DEBUG_INFO Group: 0 Pointer:000033 Value: 2.00000000E+01"}))
+        << result.Output.join(u'\n').toStdString();
+}
+
+// A trace stops after 10000 lines and says so; the run goes on to its answer, and the next
+// calculation has a trace of its own.
+TEST_F(Zt9CalcTest, TraceStopsAfterItsLimitAndTheRunGoesOn) {
+    WriteFile(Data.filePath(QStringLiteral("MACRO.DAT")),
+              "\\$LONG\r\nK=0\r\n%WHILE:K<6000\r\nK=K+1\r\n%WEND\r\nK=K\r\n\\END\r\n");
+    const RunResult result = RunCalc(WithData({QStringLiteral("--trace")}), "$LONG\n1+1\n");
+    EXPECT_EQ(result.ExitCode, 0);
+    ASSERT_EQ(result.Output.size(), 10000 + 1 + 1 + 2);
+    EXPECT_EQ(result.Output[0], "+ $LONG:1  K=0  -> 0");
+    EXPECT_EQ(result.Output[9998], "+ $LONG:3  K=K+1  -> 4999");
+    EXPECT_EQ(result.Output[9999], "+ $LONG:2  %WHILE:K<6000  -> true");
+    EXPECT_EQ(result.Output[10000], "+ ... the trace stopped after 10000 lines; the run went on");
+    EXPECT_EQ(result.Output[10001], "6000");
+    EXPECT_EQ(result.Output.mid(10002), QStringList({"+ line  1+1  -> 2", "2"}));
+}
+
 TEST_F(Zt9CalcTest, SaveWritesTheSnapshotAndNothingElseIsWritten) {
     RunResult result = RunCalc(WithData({QStringLiteral("ABC=1.5")}));
     EXPECT_EQ(result.ExitCode, 0);
@@ -340,6 +413,13 @@ TEST_F(Zt9CalcTest, BadOptionsNameThemselvesBeforeTheUsage) {
          "zt9-calc: unknown option --verbose=2"},
         {{QStringLiteral("--data")}, "zt9-calc: option --data needs a value"},
         {{QStringLiteral("--save=yes")}, "zt9-calc: option --save takes no value"},
+        {{QStringLiteral("--trace=1")}, "zt9-calc: option --trace takes no value"},
+        {{QStringLiteral("--list=all")}, "zt9-calc: option --list takes no value"},
+        {{QStringLiteral("--import")}, "zt9-calc: option --import needs a value"},
+        {{QStringLiteral("--export=a"), QStringLiteral("--export=b")},
+         "zt9-calc: option --export may be given once"},
+        {{QStringLiteral("--import=-"), QStringLiteral("--import"), QStringLiteral("-")},
+         "zt9-calc: standard input can be imported once"},
     };
     for (const Row& row : rows) {
         const RunResult result = RunCalc(row.Arguments);
@@ -517,7 +597,7 @@ TEST_F(Zt9CalcTest, SaveIsRefusedWhileTheWindowHoldsTheDataFolder) {
              .arg(::getpid())
              .arg(folder)},
         {RDataFolderLock::RHolder::Calc,
-         QStringLiteral("zt9-calc: another zt9-calc --save (process %1) is using the data "
+         QStringLiteral("zt9-calc: another zt9-calc (process %1) is using the data "
                         "folder %2; try again when it has ended\n")
              .arg(::getpid())
              .arg(folder)},
@@ -582,6 +662,157 @@ TEST_F(Zt9CalcTest, SaveNeedsTheDataFolderLock) {
                   .arg(QDir::toNativeSeparators(QDir(Data.path()).absolutePath()),
                        QDir::toNativeSeparators(lockPath)));
     EXPECT_FALSE(QFile::exists(Data.filePath(QStringLiteral("SNAPSHOT.DAT"))));
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+// --import merges a macro file into MACRO.DAT by name, saying for each macro what it did, as
+// the configuration dialog does; --list names the macros; --export writes them in the import
+// format, and an import of that file in another data folder gives the same MACRO.DAT.
+TEST_F(Zt9CalcTest, ImportMergesListNamesAndExportReadsBackUnchanged) {
+    WriteFile(Data.filePath(QStringLiteral("MACRO.DAT")),
+              "\\$KEEP\r\nK=1\r\n\\END\r\n\\$AB\r\nOLD=1\r\n\\END\r\n");
+    QTemporaryDir files;
+    const QString shared = files.filePath(QStringLiteral("shared.txt"));
+    WriteFile(shared, "Macros from a friend, with a note outside the blocks.\n"
+                      "\\$ab\n# sum of the arguments\n\n    S = $1 + $2\n\\end\n"
+                      "\\$NEW\n%print: 1\ny = 2 # a comment, then a long line\nZ = " +
+                          QByteArray("1+").repeated(150) + "1\n\\END\n");
+    RunResult result = RunCalc(WithData({QStringLiteral("--import"), shared}));
+    EXPECT_EQ(result.ExitCode, 0) << result.Errors.toStdString();
+    EXPECT_EQ(result.Output, QStringList({"$AB replaced", "$NEW inserted"}));
+    EXPECT_TRUE(result.Errors.isEmpty());
+    const QByteArray merged = "\xEF\xBB\xBF\\$KEEP\r\nK=1\r\n\\END\r\n"
+                              "\\$AB\r\n# SUM OF THE ARGUMENTS\r\n\r\n    S = $1 + $2\r\n"
+                              "\\END\r\n\\$NEW\r\n%PRINT: 1\r\nY = 2 # A COMMENT, THEN A "
+                              "LONG LINE\r\nZ = " +
+                              QByteArray("1+").repeated(150) + "1\r\n\\END\r\n";
+    EXPECT_EQ(ReadFile(Data.filePath(QStringLiteral("MACRO.DAT"))), merged);
+
+    // Lines given with the options are calculated with the merged macros.
+    result = RunCalc(WithData({QStringLiteral("--import"), shared, QStringLiteral("--list"),
+                               QStringLiteral("$AB(2, 3)")}));
+    EXPECT_EQ(result.Output,
+              QStringList({"$AB replaced", "$NEW replaced", "$KEEP", "$AB", "$NEW", "5"}));
+
+    const QString exported = files.filePath(QStringLiteral("exported.txt"));
+    result = RunCalc(WithData({QStringLiteral("--export"), exported}));
+    EXPECT_EQ(result.ExitCode, 0) << result.Errors.toStdString();
+    EXPECT_TRUE(result.Output.isEmpty());
+    EXPECT_TRUE(result.Errors.isEmpty()) << result.Errors.toStdString();
+    EXPECT_EQ(ReadFile(exported), merged);
+
+    QTemporaryDir other;
+    result =
+        RunCalc({QStringLiteral("--data"), other.path(), QStringLiteral("--import"), exported});
+    EXPECT_EQ(result.Output, QStringList({"$KEEP inserted", "$AB inserted", "$NEW inserted"}));
+    EXPECT_EQ(ReadFile(other.filePath(QStringLiteral("MACRO.DAT"))), merged);
+
+    // Standard output and input, for text to paste elsewhere and text pasted in.
+    result = RunCalc(WithData({QStringLiteral("--export"), QStringLiteral("-")}));
+    const QByteArray plain = QByteArray(merged).remove(0, 3).replace("\r\n", "\n");
+    EXPECT_EQ(result.Output.join(u'\n').toUtf8() + '\n', plain);
+    QTemporaryDir pasted;
+    result = RunCalc({QStringLiteral("--data"), pasted.path(), QStringLiteral("--import"),
+                      QStringLiteral("-"), QStringLiteral("--list")},
+                     "some mail text\n> quoted\n" + plain + "-- \nsignature\n");
+    EXPECT_EQ(result.Output, QStringList({"$KEEP inserted", "$AB inserted", "$NEW inserted",
+                                          "$KEEP", "$AB", "$NEW"}));
+    EXPECT_EQ(ReadFile(pasted.filePath(QStringLiteral("MACRO.DAT"))), merged);
+}
+
+// Every file is read before anything is merged: one that cannot be read leaves MACRO.DAT as
+// it was, and nothing is calculated.
+TEST_F(Zt9CalcTest, ImportOfAFileThatCannotBeReadChangesNothing) {
+    const QByteArray macros = "\\$A\r\nA=1\r\n\\END\r\n";
+    WriteFile(Data.filePath(QStringLiteral("MACRO.DAT")), macros);
+    QTemporaryDir files;
+    const QString good = files.filePath(QStringLiteral("good.txt"));
+    WriteFile(good, "\\$A\nA=2\n\\END\n");
+    const QString binary = files.filePath(QStringLiteral("binary.txt"));
+    WriteFile(binary, QByteArray("\\$B\n\0\n", 6));
+    struct Row {
+        QString File;
+        QString Error;
+    };
+    const Row rows[] = {
+        {files.filePath(QStringLiteral("missing.txt")), "The file does not exist."},
+        {binary, "The file is not a text file."},
+        {files.path(), "This is a folder, not a file."},
+    };
+    for (const Row& row : rows) {
+        const RunResult result =
+            RunCalc(WithData({QStringLiteral("--import"), good, QStringLiteral("--import"),
+                              row.File, QStringLiteral("1+1")}));
+        EXPECT_EQ(result.ExitCode, 1);
+        EXPECT_TRUE(result.Output.isEmpty()) << result.Output.join(u'|').toStdString();
+        EXPECT_EQ(result.Errors,
+                  QStringLiteral("zt9-calc: Macro load error: %1: %2\n").arg(row.File, row.Error));
+        EXPECT_EQ(ReadFile(Data.filePath(QStringLiteral("MACRO.DAT"))), macros);
+    }
+}
+
+TEST_F(Zt9CalcTest, ExportSaysWhatCannotBeWrittenOrWillReadBackChanged) {
+    WriteFile(Data.filePath(QStringLiteral("MACRO.DAT")),
+              "\\$Area\r\nA=1\r\n\\END\r\n\\$B\r\nB=1 # caf\xC3\xA9\r\n\\END\r\n"
+              "\\$C\r\nC=1\r\n\\END\r\n");
+    QTemporaryDir files;
+    RunResult result =
+        RunCalc(WithData({QStringLiteral("--export"), files.filePath(QStringLiteral("out.txt"))}));
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(result.Errors,
+              "zt9-calc: an import turns small letters into capitals and characters the "
+              "display cannot show into *, so these macros read back changed: $Area, $B\n");
+    EXPECT_TRUE(QFile::exists(files.filePath(QStringLiteral("out.txt"))));
+
+    const QString nowhere = files.filePath(QStringLiteral("no/folder/out.txt"));
+    result = RunCalc(WithData({QStringLiteral("--export"), nowhere}));
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_TRUE(
+        result.Errors.startsWith(QStringLiteral("zt9-calc: Cannot write \"%1\": ").arg(nowhere)))
+        << result.Errors.toStdString();
+}
+
+// The macro options hold the data folder as --save does: while the window holds it, each says
+// why it will not run, and no file changes.
+TEST_F(Zt9CalcTest, MacroOptionsAreRefusedWhileTheWindowHoldsTheDataFolder) {
+    const QByteArray macros = "\\$A\r\nA=1\r\n\\END\r\n";
+    WriteFile(Data.filePath(QStringLiteral("MACRO.DAT")), macros);
+    QTemporaryDir files;
+    const QString file = files.filePath(QStringLiteral("m.txt"));
+    WriteFile(file, "\\$B\nB=1\n\\END\n");
+    const QString calculator =
+        QStringLiteral("zt9-calc: the ZT-9 calculator (process %1) is running on the data "
+                       "folder %2, and ")
+            .arg(::getpid())
+            .arg(QDir::toNativeSeparators(QDir(Data.path()).absolutePath()));
+    const QString readers = calculator + "MACRO.DAT holds its macros only from its OFF on; "
+                                         "switch it off first, or use Export MACRO in its "
+                                         "Configuration dialog\n";
+    struct Row {
+        QStringList Arguments;
+        QString Error;
+    };
+    const Row rows[] = {
+        {{QStringLiteral("--import"), file},
+         calculator + "would neither see the imported macros nor keep them; switch it off "
+                      "first, or use Import MACRO in its Configuration dialog\n"},
+        {{QStringLiteral("--list")}, readers},
+        {{QStringLiteral("--export"), files.filePath(QStringLiteral("out.txt"))}, readers},
+    };
+    RDataFolderLock window(Data.path());
+    ASSERT_EQ(window.TryLock(RDataFolderLock::RHolder::Window), RFileLock::RResult::Locked);
+    for (const Row& row : rows) {
+        const RunResult result = RunCalc(WithData(row.Arguments));
+        EXPECT_EQ(result.ExitCode, 1);
+        EXPECT_TRUE(result.Output.isEmpty());
+        EXPECT_EQ(result.Errors, row.Error);
+    }
+    EXPECT_EQ(ReadFile(Data.filePath(QStringLiteral("MACRO.DAT"))), macros);
+    EXPECT_FALSE(QFile::exists(files.filePath(QStringLiteral("out.txt"))));
 }
 
 // A pipe in the place of a data file would block the command until someone writes to it.

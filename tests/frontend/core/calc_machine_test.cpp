@@ -5,8 +5,10 @@
 #include "engine/calc_thread.h"
 #include "engine/equation_eval.h"
 #include "frontend/core/calc_machine.h"
+#include "frontend/core/error_detail.h"
 #include "frontend/core/key_layout.h"
 #include "frontend/core/text_file.h"
+#include "frontend/core/undo_step.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,9 +120,10 @@ protected:
         return nullptr;
     }
 
-    // Steps: "[c]" presses the key showing c; "{Name}" a physical key that gives no character
-    // ({Shift} down, {/Shift} up, {Left}, {Up}, {Right}, {Down}, {Enter}, {Backspace}, {Copy},
-    // {Paste}, {Ctrl+J}, {Ctrl+M}), as the window passes it on; anything else is typed.
+    // Steps: "[c]" presses the key showing c; "{Name}" a physical key ({Shift} down, {/Shift}
+    // up, {Left}, {Up}, {Right}, {Down}, {Home}, {End}, {Delete}, {Enter}, {Backspace},
+    // {Escape}, {Tab}, {Copy}, {Paste}, {Ctrl+A}, {Ctrl+J}, {Ctrl+M}, {Ctrl+Z}), as the window
+    // passes it on: the key's code, then each character it gives; anything else is typed.
     void Do(const QStringList& steps) {
         for (const QString& step : steps) {
             if (step.size() > 2 && step.startsWith(u'[') && step.endsWith(u']')) {
@@ -138,13 +141,29 @@ protected:
 
     void Press(const QString& name) {
         RCalcMachine& machine = *Machine;
-        const std::map<QString, int> arrows = {{QStringLiteral("Left"), Qt::Key_Left},
-                                               {QStringLiteral("Right"), Qt::Key_Right},
-                                               {QStringLiteral("Up"), Qt::Key_Up},
-                                               {QStringLiteral("Down"), Qt::Key_Down}};
-        if (const auto arrow = arrows.find(name); arrow != arrows.end()) {
-            machine.KeyDown(arrow->second);
-            machine.KeyUp(arrow->second);
+        struct RPhysicalKey {
+            int Key;
+            QString Text;
+        };
+        // The keys as the X server gives them to the window: a key code and its text.
+        const std::map<QString, RPhysicalKey> keys = {
+            {QStringLiteral("Left"), {Qt::Key_Left, {}}},
+            {QStringLiteral("Right"), {Qt::Key_Right, {}}},
+            {QStringLiteral("Up"), {Qt::Key_Up, {}}},
+            {QStringLiteral("Down"), {Qt::Key_Down, {}}},
+            {QStringLiteral("Home"), {Qt::Key_Home, {}}},
+            {QStringLiteral("End"), {Qt::Key_End, {}}},
+            {QStringLiteral("Delete"), {Qt::Key_Delete, QStringLiteral("\x7f")}},
+            {QStringLiteral("Escape"), {Qt::Key_Escape, QStringLiteral("\x1b")}},
+            {QStringLiteral("Tab"), {Qt::Key_Tab, QStringLiteral("\t")}},
+            {QStringLiteral("Ctrl+A"), {Qt::Key_A, QStringLiteral("\x01")}},
+            {QStringLiteral("Ctrl+Z"), {Qt::Key_Z, QStringLiteral("\x1a")}},
+        };
+        if (const auto key = keys.find(name); key != keys.end()) {
+            machine.KeyDown(key->second.Key);
+            for (const QChar ch : key->second.Text)
+                machine.KeyPress(ch);
+            machine.KeyUp(key->second.Key);
         } else if (name == QStringLiteral("Shift")) {
             machine.KeyDown(Qt::Key_Shift);
         } else if (name == QStringLiteral("/Shift")) {
@@ -422,7 +441,14 @@ TEST_F(CalcMachineTest, PhysicalKeysAfterAnAnswer) {
         {"a character", {"5"}, "5", ""},
         {"backspace", {"{Backspace}"}, "", ""},
         {"enter", {"{Enter}"}, "", ""},
-        {"a line break", {"{Ctrl+J}"}, "*", ""},
+        {"a line break", {"{Ctrl+J}"}, "?", ""},
+        {"keys that mean nothing leave the answer",
+         {"{Escape}", "{Tab}", "{Ctrl+A}", "{Ctrl+Z}"},
+         "1+2",
+         "3"},
+        {"delete starts a fresh line, as backspace does", {"{Delete}"}, "", ""},
+        {"home brings the line back, the cursor at its start", {"{Home}", "9"}, "91+2", ""},
+        {"end brings the line back, the cursor at its end", {"{End}", "9"}, "1+29", ""},
         {"left brings the line back", {"{Left}"}, "1+2", ""},
         {"right at the end of the line leaves the answer", {"{Right}"}, "1+2", "3"},
         {"up and down leave the answer", {"{Up}", "{Down}"}, "1+2", "3"},
@@ -446,16 +472,106 @@ TEST_F(CalcMachineTest, PasteConvertsToWhatTheDisplayCanShow) {
     Shell->Clipboard = QStringLiteral("ab\u20ac1");
     Do({"1+2", "{Enter}", "[shift]", "[paste]"});
     // Paste does not start a fresh line, so it lands behind the calculated line.
-    EXPECT_EQ(Row(0), "1+2AB*1");
+    EXPECT_EQ(Row(0), "1+2AB?1");
     EXPECT_FALSE(machine.IsShiftOn());
     Do({"[clear]", "{Paste}"});
-    EXPECT_EQ(Row(0), "AB*1");
+    EXPECT_EQ(Row(0), "AB?1");
 
     // A clipboard without text changes nothing but the shift state.
     Shell->Clipboard.reset();
     Do({"[shift]", "[paste]", "{Paste}"});
-    EXPECT_EQ(Row(0), "AB*1");
+    EXPECT_EQ(Row(0), "AB?1");
     EXPECT_FALSE(machine.IsShiftOn());
+}
+
+// Text from a web page, a document or a spreadsheet is calculated as it reads; what the
+// display cannot show is shown as its mark and refused, never taken for an operator.
+TEST_F(CalcMachineTest, PastedAndTypedTextGivesTheSumItShows) {
+    struct PasteCase {
+        QString Clipboard; // pasted, then enter
+        QString Row0;
+        QString Answer;
+    };
+    const PasteCase pasted[] = {
+        {u"5\u22123"_qs, "5-3", "2"},
+        {u"8\u00F72"_qs, "8/2", "4"},
+        {u"\uFF12\u00D7\uFF13"_qs, "2*3", "6"},
+        {u"1\u2009000\u00A0000/4"_qs, "1 000 000/4", "250000"},
+        {"10\t5", "10 5", "105"},
+        {u"\u2212(2\u22123)\u22641\u20131"_qs, "-(2-3)<=1-1", "0"},
+        {u"5\u22123\r\n"_qs, "5-3", "2"}, // a line copied whole
+        {"1\n2", "1?2", "ERROR 12"},
+        {u"\u20AC5"_qs, "?5", "ERROR 12"},
+        {u"5\u20143"_qs, "5?3", "ERROR 12"},
+        {u"X=\U0001F600"_qs, "X=?", "ERROR 12"},
+    };
+    for (const PasteCase& c : pasted) {
+        SCOPED_TRACE(c.Clipboard.toStdString());
+        Start();
+        Shell->Clipboard = c.Clipboard;
+        Do({"{Paste}", "{Enter}"});
+        EXPECT_EQ(Row(0), c.Row0);
+        EXPECT_EQ(AnswerRow(), c.Answer);
+    }
+
+    // Typed: a letter the display cannot show, and a character in two halves, are one mark
+    // each; a letter of the full-width forms is its ASCII.
+    RCalcMachine& machine = Start();
+    Do({u"\u00E9+\u20AC+\U0001F600+\uFF41"_qs});
+    EXPECT_EQ(Row(0), "?+?+?+A");
+    Do({"{Enter}"});
+    EXPECT_EQ(AnswerRow(), "ERROR 12");
+    EXPECT_TRUE(machine.Evaluator->Messages.contains("(E) Illegal equation (code:12)"))
+        << machine.Evaluator->Messages.join('\n').toStdString();
+}
+
+// Keys that mean none of the calculator's put nothing into a macro, and the mark of a
+// character the display cannot show is kept as typed and refused by the compiler.
+TEST_F(CalcMachineTest, MacroLinesHoldNoInvisibleCharacter) {
+    RCalcMachine& machine = Start();
+    Do({"[DEF]", "$M", "{Enter}", "{Tab}", "X", "{Escape}", "=", "{Ctrl+A}", "1", "{Delete}",
+        "{Ctrl+Z}", "{Enter}", u"Y=X\u2212\u00E9"_qs, "[DEF]"});
+    ASSERT_EQ(machine.State.Macros.size(), 1);
+    EXPECT_EQ(machine.State.Macros.at(0).Lines, QStringList({"X=1", "Y=X-?"}));
+    Do({"$M", "{Enter}"});
+    EXPECT_EQ(AnswerRow(), "ERROR 82");
+    EXPECT_TRUE(machine.Evaluator->Messages.contains("(E) Illegal equation (code:12)"))
+        << machine.Evaluator->Messages.join('\n').toStdString();
+
+    // The mark comes back from the macro file as it went in.
+    ASSERT_NO_THROW(machine.SaveState());
+    EXPECT_EQ(ReadLines(Folder + "MACRO.DAT"), QStringList({"\\$M", "X=1", "Y=X-?", "\\END"}));
+    RCalcMachine& next = Start();
+    EXPECT_EQ(next.State.Macros.at(0).Lines, QStringList({"X=1", "Y=X-?"}));
+}
+
+// Delete, Home and End as in any text field, on the cursor's line of a macro.
+TEST_F(CalcMachineTest, DeleteHomeAndEndEditTheCursorsLine) {
+    struct EditCase {
+        const char* Name;
+        QStringList Steps;
+        QString Shown;
+    };
+    const EditCase cases[] = {
+        {"delete under the cursor", {"12345", "{Left}", "{Left}", "{Delete}"}, "1235|| @0,3"},
+        {"home, then type", {"2+3", "{Home}", "1"}, "12+3|| @0,1"},
+        {"end after moving left", {"2+3", "{Home}", "{End}", "*4"}, "2+3*4|| @0,5"},
+        {"delete at the end of a macro line joins the next",
+         {"[DEF]", "$M", "{Enter}", "A=1", "{Enter}", "B=2", "{Up}", "{End}", "{Delete}"},
+         "A=1B=2|| @0,3 DEF $M"},
+        {"home and end stay on the cursor's line",
+         {"[DEF]", "$M", "{Enter}", "A=1", "{Enter}", "B=22", "{Home}", "{Up}", "{End}"},
+         "A=1|B=22| @0,3 DEF $M"},
+        {"delete after ERROR M starts a fresh name line",
+         {"[DEF]", "M", "{Enter}", "{Delete}"},
+         "|| @0,0 DEF "},
+    };
+    for (const EditCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Make();
+        Do(c.Steps);
+        EXPECT_EQ(Shown(), c.Shown);
+    }
 }
 
 TEST_F(CalcMachineTest, UserFormatIsShownUpperCasedAndLoggedAsPrinted) {
@@ -536,6 +652,288 @@ TEST_F(CalcMachineTest, ResetClearsStoredDataOutsideDefModeOnly) {
     EXPECT_FALSE(machine.IsShiftOn());
 }
 
+// --- One step back ---
+
+// The data a step can take back, as the machine holds it; the display only where a step
+// brings it back.
+struct RStoredPicture {
+    RStoredValues Values;
+    RMacroList Macros;
+    bool MacrosModified = false;
+    QString Shown;
+    friend bool operator==(const RStoredPicture&, const RStoredPicture&) = default;
+};
+
+void PrintTo(const RStoredPicture& picture, std::ostream* out) {
+    *out << "{values:";
+    for (const RStoredValues::Variable& variable : picture.Values.Variables)
+        *out << ' ' << variable.Name.toStdString() << '=' << variable.Value;
+    for (const RStoredValues::Array& array : picture.Values.Arrays) {
+        *out << ' ' << array.Name.toStdString() << '(';
+        for (const double value : array.Values)
+            *out << value << ';';
+        *out << ')';
+    }
+    *out << "; macros:";
+    for (const RMacro& macro : picture.Macros)
+        *out << ' ' << macro.Name.toStdString() << '[' << macro.Lines.join('/').toStdString()
+             << ']';
+    *out << "; modified " << picture.MacrosModified << "; shown " << picture.Shown.toStdString()
+         << '}';
+}
+
+class CalcMachineUndoTest : public CalcMachineTest {
+protected:
+    // Three macros, two variables and two arrays in the data folder, as a day's work leaves
+    // them; MACRO.DAT as loaded needs no writing.
+    RCalcMachine& StartWithData() {
+        QDir(Folder).removeRecursively();
+        WriteFile("MACRO.DAT", "\\$A\r\n1\r\n\\END\r\n\\$B\r\nB=2\r\nB*3\r\n\\END\r\n"
+                               "\\$C\r\nC=3\r\n\\END\r\n");
+        WriteFile("SNAPSHOT.DAT", "<VAR>\r\nX,5\r\nY,-2.5\r\n</VAR>\r\n<ARRAY>\r\nV,3\r\n"
+                                  "1.5,-2,1E300\r\nW,1\r\n7\r\n</ARRAY>\r\n");
+        RCalcMachine& machine = Start();
+        EXPECT_EQ(machine.State.Macros.size(), 3);
+        EXPECT_EQ(machine.Evaluator->Arrays.size(), 2u);
+        return machine;
+    }
+
+    // "{Import}" steps: the configuration dialog's OK after an import that replaced $B and
+    // inserted $NEW.
+    void DoSteps(const QStringList& steps) {
+        for (const QString& step : steps) {
+            if (step == QStringLiteral("{Import}")) {
+                RMacroList imported = Machine->State.Macros;
+                const int b = FindMacro(imported, QStringLiteral("$B"));
+                if (b >= 0)
+                    imported[b].Lines = QStringList{QStringLiteral("B=20")};
+                imported.append({QStringLiteral("$NEW"), {QStringLiteral("N=1")}});
+                Machine->ImportMacros(imported);
+            } else {
+                Do({step});
+            }
+        }
+    }
+
+    RStoredPicture Picture(bool withDisplay) const {
+        return {TakeStoredValues(*Machine->Evaluator), Machine->State.Macros,
+                Machine->MacrosModified, withDisplay ? Shown() : QString()};
+    }
+};
+
+// Each step that throws work away, taken back: exactly what it threw away comes back, and
+// MACRO.DAT is written at the end exactly when it needs to be.
+TEST_F(CalcMachineUndoTest, UndoBringsBackWhatTheStepThrewAway) {
+    struct UndoCase {
+        const char* Name;
+        QStringList Setup;
+        QStringList Action; // what throws work away
+        QString UndoName;
+        // What undo gives: had the setup been followed by these steps instead of the action;
+        // empty, the state before the action.
+        std::optional<QStringList> Instead = std::nullopt;
+        bool WithDisplay = false; // the step brings the display back too
+    };
+    const UndoCase cases[] = {
+        {"reset", {"1+2", "{Enter}"}, {"[shift]", "[reset]"}, "Undo reset"},
+        {"reset, then one with nothing left to erase",
+         {},
+         {"[shift]", "[reset]", "[shift]", "[reset]"},
+         "Undo reset"},
+        {"reset after macros were edited",
+         {"[DEF]", "$B", "{Enter}", "X", "[DEF]"},
+         {"[shift]", "[reset]"},
+         "Undo reset"},
+        {"clear of a macro's text in DEF mode",
+         {"[DEF]", "$B", "{Enter}", "{Down}", "{End}", "+1", "{Left}"},
+         {"[clear]"},
+         "Undo clear $B",
+         std::nullopt,
+         true},
+        {"clear of a macro's text, then leaving DEF mode, which deletes it",
+         {"[DEF]", "$B", "{Enter}", "{Down}", "{End}", "+1"},
+         {"[clear]", "[DEF]"},
+         "Undo delete $B",
+         QStringList{"[DEF]"}},
+        {"the text of a new macro cleared, then DEF",
+         {"[DEF]", "$D", "{Enter}", "D=1"},
+         {"[clear]", "[DEF]"},
+         "Undo delete $D",
+         QStringList{"[DEF]"}},
+        {"a macro's text deleted by hand, then DEF",
+         {"[DEF]", "$A", "{Enter}", "{Delete}"},
+         {"[DEF]"},
+         "Undo delete $A",
+         QStringList{"1", "[DEF]"}},
+        {"an import that replaced $B", {}, {"{Import}"}, "Undo import"},
+    };
+    for (const UndoCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        StartWithData();
+        DoSteps(c.Setup);
+        RStoredPicture expected = Picture(c.WithDisplay);
+        if (c.Instead) {
+            Start();
+            DoSteps(c.Setup);
+            DoSteps(*c.Instead);
+            expected = Picture(c.WithDisplay);
+            StartWithData();
+            DoSteps(c.Setup);
+        }
+        EXPECT_EQ(Machine->UndoName(), "");
+        DoSteps(c.Action);
+        EXPECT_NE(Picture(c.WithDisplay), expected) << "the action threw nothing away";
+        EXPECT_EQ(Machine->UndoName(), c.UndoName);
+
+        ASSERT_TRUE(Machine->Undo());
+        EXPECT_EQ(Picture(c.WithDisplay), expected);
+        EXPECT_EQ(Machine->UndoName(), "") << "one step only";
+        EXPECT_FALSE(Machine->Undo());
+
+        // The next save writes what came back.
+        const QByteArray macroFile = ReadBytes(Folder + "MACRO.DAT");
+        const bool leavesDef = Machine->Text().DefMode != 0;
+        if (leavesDef)
+            Do({"[DEF]"});
+        ASSERT_NO_THROW(Machine->SaveState());
+        const RStoredPicture saved = Picture(false);
+        RCalcMachine& next = Start();
+        EXPECT_EQ(TakeStoredValues(*next.Evaluator), saved.Values);
+        EXPECT_EQ(next.State.Macros, saved.Macros);
+        if (!expected.MacrosModified && !leavesDef) {
+            EXPECT_EQ(ReadBytes(Folder + "MACRO.DAT"), macroFile) << "MACRO.DAT was rewritten";
+        }
+    }
+}
+
+TEST_F(CalcMachineUndoTest, WhatAnUndoOfResetRestores) {
+    RCalcMachine& machine = StartWithData();
+    Do({"[shift]", "[reset]"});
+    ASSERT_TRUE(machine.Undo());
+    const RStoredValues values = TakeStoredValues(*machine.Evaluator);
+    using V = RStoredValues::Variable;
+    using A = RStoredValues::Array;
+    EXPECT_EQ(values.Variables, std::vector<V>({{"X", 5}, {"Y", -2.5}}));
+    EXPECT_EQ(values.Arrays, std::vector<A>({{"V", {1.5, -2, 1E300}}, {"W", {7}}}));
+    QStringList names;
+    for (const RMacro& macro : machine.State.Macros)
+        names.append(macro.Name);
+    EXPECT_EQ(names, QStringList({"$A", "$B", "$C"}));
+    EXPECT_FALSE(machine.MacrosModified) << "the macros are those of MACRO.DAT again";
+    // The arrays are the evaluator's again, by name.
+    Do({"V(3)/W(1)", "{Enter}"});
+    EXPECT_EQ(AnswerRow(), "1.42857142857143E299");
+}
+
+// Nothing done since the step is ever thrown away by undoing it: the step ends once what it
+// left has changed.
+TEST_F(CalcMachineUndoTest, AStepEndsWhenWhatItLeftChanges) {
+    struct LaterCase {
+        const char* Name;
+        QStringList Action;
+        QStringList Later;
+        QString UndoName; // after the later steps
+    };
+    const LaterCase cases[] = {
+        {"a calculation that changes nothing",
+         {"[shift]", "[reset]"},
+         {"1+2", "{Enter}"},
+         "Undo reset"},
+        {"a variable that keeps its value",
+         {"[shift]", "[reset]"},
+         {"X=0", "{Enter}"},
+         "Undo reset"},
+        {"a variable given a value", {"[shift]", "[reset]"}, {"X=1", "{Enter}"}, ""},
+        {"a new variable", {"[shift]", "[reset]"}, {"Z=0", "{Enter}"}, ""},
+        {"DEF mode without a macro",
+         {"[shift]", "[reset]"},
+         {"[DEF]", "$", "{Enter}"},
+         "Undo reset"},
+        {"a new macro named in DEF mode", {"[shift]", "[reset]"}, {"[DEF]", "$Q", "{Enter}"}, ""},
+        {"an import", {"[shift]", "[reset]"}, {"{Import}"}, "Undo import"},
+        {"a clear outside DEF mode", {"[shift]", "[reset]"}, {"12", "[clear]"}, "Undo reset"},
+        {"typing into the cleared macro", {"[DEF]", "$B", "{Enter}", "[clear]"}, {"1"}, ""},
+        {"a new line in the cleared macro", {"[DEF]", "$B", "{Enter}", "[clear]"}, {"{Enter}"}, ""},
+        {"a clear of the cleared macro",
+         {"[DEF]", "$B", "{Enter}", "[clear]"},
+         {"[clear]"},
+         "Undo clear $B"},
+        {"the macro cleared by an empty one",
+         {"[DEF]", "$B", "{Enter}", "[clear]"},
+         {"[DEF]", "[DEF]", "$E", "{Enter}", "[DEF]"},
+         "Undo delete $B"},
+        {"a macro opened in DEF mode", {"{Import}"}, {"[DEF]", "$A", "{Enter}"}, ""},
+        {"a macro changed in DEF mode", {"{Import}"}, {"[DEF]", "$A", "{Enter}", "2", "[DEF]"}, ""},
+    };
+    for (const LaterCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        RCalcMachine& machine = StartWithData();
+        DoSteps(c.Action);
+        const QString name = machine.UndoName();
+        EXPECT_FALSE(name.isEmpty());
+        DoSteps(c.Later);
+        EXPECT_EQ(machine.UndoName(), c.UndoName);
+        const RStoredPicture before = Picture(true);
+        EXPECT_EQ(machine.Undo(), !c.UndoName.isEmpty());
+        if (c.UndoName.isEmpty()) {
+            EXPECT_EQ(Picture(true), before) << "an undo that cannot be changed something";
+        }
+    }
+}
+
+TEST_F(CalcMachineUndoTest, NothingLostIsNoStep) {
+    const QStringList actions[] = {
+        {"[DEF]", "$NEW", "{Enter}", "[clear]"},
+        {"[DEF]", "$NEW", "{Enter}", "[DEF]"},
+        {"[DEF]", "$NEW", "{Enter}", "  ", "[clear]", "[DEF]"},
+        {"12", "[clear]"},
+        {"{Ctrl+Z}"},
+    };
+    for (const QStringList& steps : actions) {
+        SCOPED_TRACE(steps.join(' ').toStdString());
+        RCalcMachine& machine = StartWithData();
+        Do(steps);
+        EXPECT_EQ(machine.UndoName(), "");
+        EXPECT_FALSE(machine.Undo());
+    }
+    // A reset of nothing, or an import of what is there, leaves the last step in place.
+    RCalcMachine& machine = Make();
+    Do({"[shift]", "[reset]"});
+    EXPECT_EQ(machine.UndoName(), "");
+    machine.ImportMacros({});
+    EXPECT_EQ(machine.UndoName(), "");
+}
+
+TEST_F(CalcMachineUndoTest, NoUndoWhileAMacroRuns) {
+    RCalcMachine& machine = StartWithData();
+    Shell->RunsAtOnce = false;
+    DefineMacro("$LOOP", {"%WHILE:1", "%WEND"});
+    Do({"[DEF]", "$C", "{Enter}", "[clear]", "[DEF]"});
+    ASSERT_EQ(machine.UndoName(), "Undo delete $C");
+    Do({"$LOOP", "{Enter}"});
+    ASSERT_TRUE(machine.IsBusy());
+    EXPECT_EQ(machine.UndoName(), "");
+    EXPECT_FALSE(machine.Undo());
+    EXPECT_TRUE(machine.BreakRun());
+    Shell->FinishRun();
+    EXPECT_EQ(machine.UndoName(), "Undo delete $C");
+}
+
+// A save at the end that fails leaves the macro being edited open, and the macros as they
+// were, so that leaving DEF mode later stores it where it belongs.
+TEST_F(CalcMachineUndoTest, AFailedEndLeavesTheEditedMacroOpen) {
+    RCalcMachine& machine = StartWithData();
+    Do({"[DEF]", "$A", "{Enter}", "{Delete}"});
+    ASSERT_TRUE(QFile::remove(Folder + "SNAPSHOT.DAT"));
+    ASSERT_TRUE(QDir().mkpath(Folder + "SNAPSHOT.DAT"));
+    EXPECT_THROW(machine.SaveState(), RDataFileError);
+    EXPECT_EQ(machine.State.Macros.size(), 3);
+    EXPECT_EQ(machine.Text().StatusText, "$A");
+    Do({"Q=1", "[DEF]"});
+    EXPECT_EQ(machine.State.Macros.at(0), RMacro({"$A", {"Q=1"}}));
+    EXPECT_EQ(machine.State.Macros.at(1).Lines, QStringList({"B=2", "B*3"}));
+}
+
 // --- While a macro runs ---
 
 TEST_F(CalcMachineTest, WhileAMacroRunsEveryKeyIsDeadButOff) {
@@ -608,7 +1006,7 @@ TEST_F(CalcMachineTest, TypedMacroLinesComeBackFromTheFileAsStored) {
     Do({"[DEF]", "$M", "{Enter}", "a=1", "{Ctrl+J}", "b=2", "{Ctrl+M}", "\\END", "{Enter}", "C=3",
         "[DEF]"});
     ASSERT_EQ(machine.State.Macros.size(), 1);
-    const RMacro stored{"$M", {"A=1*B=2", " \\END", "C=3"}};
+    const RMacro stored{"$M", {"A=1?B=2", " \\END", "C=3"}};
     EXPECT_EQ(machine.State.Macros.at(0), stored);
     ASSERT_NO_THROW(machine.SaveState());
 
@@ -702,6 +1100,154 @@ TEST_F(CalcMachineTest, MacroRunsAndTheirCodes) {
     // The fault that ended the last run is named in the messages.
     EXPECT_TRUE(machine.Evaluator->Messages.join('\n').contains("Floating point overflow"))
         << machine.Evaluator->Messages.join('\n').toStdString();
+}
+
+// A line that calls a macro runs as a macro does: on the calculation thread, with the keys
+// dead until its end, and its codes and messages as a macro's.
+TEST_F(CalcMachineTest, LinesThatCallMacrosRunAsMacrosDo) {
+    RCalcMachine& machine = Start();
+    DefineMacro("$HYP", {"H=SQRT($1^2+$2^2)"});
+    DefineMacro("$DEEP", {"X=$DEEP($1+1)"});
+    DefineMacro("$BAD", {"Y=", "Z=1"});
+    DefineMacro("$ARG", {"W=$2"});
+
+    struct RunCase {
+        QString Line;
+        bool Runs; // on the calculation thread
+        QString Answer;
+        QString Detail; // the error detail's text
+    };
+    const RunCase cases[] = {
+        {"Y=2*$HYP(3,4)", true, "10", ""},
+        {"$DEEP(1)", true, "ERROR 83",
+         "? ERROR     Group: 0 Pointer:000005 calls nested deeper than 1000 in $DEEP  [$DEEP:1]"},
+        {"$ARG(1)+1", true, "ERROR F",
+         "? WARNING   Group: 0 Pointer:000000 Missing argument in $ARG  [$ARG:1]"},
+        {"$NOSUCH(1)", false, "ERROR 13", "$NOSUCH(1)\n(E) Unknown macro :$NOSUCH"},
+        {"$HYP(1,2,3,4,5,6,7,8,9,10)", false, "ERROR 14",
+         "$HYP(1,2,3,4,5,6,7,8,9,10)\n(E) Too many arguments :$HYP"},
+        {"1+$BAD", false, "ERROR 82", "Y=\n(E) Illegal equation (code:6) in $BAD  [$BAD:1]"},
+        {"$HYP", true, "ERROR F",
+         "? WARNING   Group: 0 Pointer:000000 Missing argument  [$HYP:1]\n"
+         "? WARNING   Group: 0 Pointer:000005 Missing argument  [$HYP:1]"},
+    };
+    Shell->RunsAtOnce = false;
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(c.Line.toStdString());
+        Shell->BusyChanges.clear();
+        Do({c.Line, "{Enter}"});
+        EXPECT_EQ(machine.IsBusy(), c.Runs);
+        EXPECT_EQ(Shell->RunWaiting, c.Runs);
+        if (c.Runs) {
+            const QString before = Shown();
+            Do({"[7]", "{Enter}", "{Backspace}"});
+            EXPECT_EQ(Shown(), before) << "the keys are dead while the line runs";
+            Shell->FinishRun();
+            EXPECT_EQ(Shell->BusyChanges, std::vector<bool>({true, false}));
+        }
+        EXPECT_FALSE(machine.IsBusy());
+        EXPECT_EQ(AnswerRow(), c.Answer);
+        EXPECT_EQ(machine.ErrorDetailText(), c.Detail);
+        EXPECT_EQ(Shell->ErrorDetail, !c.Detail.isEmpty());
+    }
+    EXPECT_EQ(machine.LastAnswer(), 10.0);
+}
+
+// OFF while a line that calls macros runs asks it to stop, as it asks a macro: the line shows
+// BREAK and assigns nothing, and the last answer stays. (The window's tests break one deep in
+// its calls, on the calculation thread.)
+TEST_F(CalcMachineTest, OffBreaksALineThatCallsMacros) {
+    RCalcMachine& machine = Start();
+    DefineMacro("$SPIN", {"%WHILE:1", "%WEND"});
+    Do({"6*7", "{Enter}"});
+    Shell->RunsAtOnce = false;
+    Do({"Y=1+$SPIN(200)", "{Enter}"});
+    ASSERT_TRUE(machine.IsBusy());
+    EXPECT_TRUE(machine.BreakRun());
+    Shell->FinishRun();
+    EXPECT_EQ(AnswerRow(), "BREAK");
+    EXPECT_EQ(machine.LastAnswer(), 42.0);
+    EXPECT_FALSE(Shell->ErrorDetail);
+    Shell->RunsAtOnce = true;
+    Do({"Y", "{Enter}"});
+    EXPECT_EQ(AnswerRow(), "0");
+}
+
+// The error detail names the macro line of each compile error and warning beside the message,
+// which stays as the evaluator holds it.
+TEST_F(CalcMachineTest, ErrorDetailNamesTheMacroLineOfEachMessage) {
+    RCalcMachine& machine = Start();
+    DefineMacro("$F", {"# a comment", "Y = 1/$1", "%PRINT:Y"});
+    DefineMacro("$BROKEN", {"X = 1 +", "%IF X > 0", "Z=$F(0)", "%IF:1"});
+    Do({"$BROKEN", "{Enter}"});
+    EXPECT_EQ(AnswerRow(), "ERROR 82");
+    EXPECT_EQ(machine.ErrorDetailText(), "X = 1 +\n(E) Illegal equation (code:6)  [$BROKEN:1]\n"
+                                         "%IF X > 0\n(E) Syntax error  [$BROKEN:2]\n"
+                                         "(E) Unclosed %IF  [$BROKEN:4]");
+    Do({"2*$F(0)", "{Enter}"});
+    EXPECT_EQ(AnswerRow(), "ERROR F");
+    EXPECT_EQ(machine.ErrorDetailText(),
+              "? WARNING   Group: 0 Pointer:000004 divide by zero in $F  [$F:2]\n"
+              ">DEBUG_INFO Group: 0 Pointer:000010 Value: 1.00000000E+10 in $F  [$F:3]");
+    EXPECT_EQ(machine.Evaluator->Messages.first(),
+              "? WARNING   Group: 0 Pointer:000004 divide by zero in $F");
+    // A typed line is its own statement: it names no line.
+    Do({"7/0", "{Enter}"});
+    EXPECT_EQ(machine.ErrorDetailText(), "? WARNING   Group: 0 Pointer:000004 divide by zero");
+}
+
+// "Trace the next run": the next calculation that runs a macro puts its trace into the error
+// detail and the log, then the option is off again. A line without calls and a macro that does
+// not compile run nothing, and leave it on.
+TEST_F(CalcMachineTest, TheNextRunIsTracedIntoTheErrorDetailAndTheLog) {
+    RCalcMachine& machine = Start();
+    DefineMacro("$F", {"Y = $1 * 2"});
+    DefineMacro("$BAD", {"Y="});
+    machine.SetTraceNextRun(true);
+    Do({"1+2", "{Enter}", "$BAD", "{Enter}"});
+    EXPECT_TRUE(machine.IsTraceNextRunOn());
+    EXPECT_FALSE(machine.ErrorDetailText().contains(TraceHeading));
+
+    Do({"Z = $F(4) + 1", "{Enter}"});
+    EXPECT_EQ(AnswerRow(), "9");
+    EXPECT_FALSE(machine.IsTraceNextRunOn());
+    const QStringList trace = {TraceHeading, "line  Z = $F(4) + 1  -> calls $F(4)",
+                               "  $F:1  Y = $1 * 2  -> 8", "line  Z = $F(4) + 1  -> 9"};
+    EXPECT_EQ(machine.ErrorDetailText(), trace.join(u'\n'));
+    EXPECT_TRUE(Shell->ErrorDetail) << "a trace alone has something to show";
+    const QStringList log = ReadLines(Folder + "ZT.LOG");
+    const qsizetype heading = log.indexOf(TraceHeading);
+    ASSERT_GE(heading, 0) << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.mid(heading, 5), trace + QStringList{"Answer: 9"});
+
+    // The next run is not traced, and its error detail holds no trace.
+    Do({"$F(1)", "{Enter}"});
+    EXPECT_EQ(AnswerRow(), "2");
+    EXPECT_EQ(machine.ErrorDetailText(), "");
+    EXPECT_FALSE(Shell->ErrorDetail);
+    EXPECT_EQ(ReadLines(Folder + "ZT.LOG").count(TraceHeading), 1);
+
+    // A macro run from the display is traced too. A run broken before its first statement
+    // has an empty trace, which the error detail shows all the same; the option is spent.
+    DefineMacro("$LOOP", {"K=0", "%WHILE:1", "K=K+1", "%WEND"});
+    machine.SetTraceNextRun(true);
+    Shell->RunsAtOnce = false;
+    Do({"$LOOP", "{Enter}"});
+    EXPECT_TRUE(machine.BreakRun());
+    Shell->FinishRun();
+    EXPECT_EQ(AnswerRow(), "BREAK");
+    EXPECT_FALSE(machine.IsTraceNextRunOn());
+    EXPECT_EQ(machine.ErrorDetailText(), TraceHeading);
+    EXPECT_TRUE(Shell->ErrorDetail);
+
+    Shell->RunsAtOnce = true;
+    machine.SetTraceNextRun(true);
+    DefineMacro("$TWO", {"K=2", "$F(K)"});
+    Do({"$TWO", "{Enter}"});
+    EXPECT_EQ(machine.ErrorDetailText(),
+              QStringList({TraceHeading, "$TWO:1  K=2  -> 2", "$TWO:2  $F(K)  -> calls $F(2)",
+                           "  $F:1  Y = $1 * 2  -> 4", "$TWO:2  $F(K)  -> 4"})
+                  .join(u'\n'));
 }
 
 // --- Start and end ---

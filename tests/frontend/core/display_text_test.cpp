@@ -39,7 +39,7 @@ public:
     int& Redraws = Counter.Count;
 };
 
-enum class Op { Type, Paste, Left, Right, Up, Down, Back, Split, Result, Answer };
+enum class Op { Type, Paste, Left, Right, Up, Down, Back, Split, Result, Answer, Del, Home, End };
 
 struct Step {
     Op Kind;
@@ -70,6 +70,15 @@ Step Back(int times = 1) {
 }
 Step Split() {
     return {Op::Split, {}};
+}
+Step Del(int times = 1) {
+    return {Op::Del, {}, times};
+}
+Step Home() {
+    return {Op::Home, {}};
+}
+Step End() {
+    return {Op::End, {}};
 }
 // ShowResult followed by the switch to the answer state, as every answer is shown.
 Step Answer(const QString& text) {
@@ -111,13 +120,22 @@ void Apply(CountingText& text, const Step& step) {
             break;
         case Op::Answer:
             break;
+        case Op::Del:
+            text.DeleteAtCursor();
+            break;
+        case Op::Home:
+            text.CursorHome();
+            break;
+        case Op::End:
+            text.CursorEnd();
+            break;
         }
     }
 }
 
 std::string Describe(const std::vector<Step>& steps) {
-    static const char* const names[] = {"type", "paste", "left",  "right",  "up",
-                                        "down", "bs",    "split", "answer", "?"};
+    static const char* const names[] = {"type",  "paste",  "left", "right",  "up",   "down", "bs",
+                                        "split", "answer", "?",    "delete", "home", "end"};
     QString out;
     for (const Step& step : steps) {
         out += QLatin1String(names[static_cast<int>(step.Kind)]);
@@ -166,21 +184,79 @@ TEST(DisplayText, GlyphIndexAndDisplayText) {
     for (const auto& c : indexes) {
         EXPECT_EQ(RDisplayText::GlyphIndex(QChar(c.Ch)), c.Index) << "U+" << std::hex << int(c.Ch);
     }
+    EXPECT_GE(RDisplayText::GlyphIndex(QChar(RDisplayText::NoGlyphMark)), 0)
+        << "the mark must show on the display";
+}
 
+// What pasted, typed and imported text becomes: look-alikes of the display's characters mean
+// what they look like, anything else without a glyph shows as the mark, once per character.
+TEST(DisplayText, ToDisplayTextMapsLookAlikesAndMarksTheRest) {
     const struct {
+        const char* Name;
         QString In;
         QString Out;
     } texts[] = {
-        {"x=1", "X=1"},
-        {"\t", "*"},
-        {"a\r\nb", "A**B"},
-        {QString::fromUtf8("caf\u00e9 \u20ac5"), "CAF* *5"},
-        {QString::fromUtf8("\U0001F600"), "**"},
-        {"sin(pai)/2 {~}", "SIN(PAI)/2 {~}"},
-        {"", ""},
+        {"capitals", "x=1", "X=1"},
+        {"the display's own characters", "sin(pai)/2 {~} `|\\", "SIN(PAI)/2 {~} `|\\"},
+        {"nothing", "", ""},
+        {"minus sign and dashes used as minus", u"5\u22123\u20132\u20101\u2011\u2012\uFE63"_qs,
+         "5-3-2-1---"},
+        {"multiplication signs", u"2\u00D73\u00B74\u22C55\u22196\u22177"_qs, "2*3*4*5*6*7"},
+        {"division signs", u"8\u00F72\u22154\u20442"_qs, "8/2/4/2"},
+        {"comparisons", u"A\u2264B\u2265C\u2260D"_qs, "A<=B>=C<>D"},
+        {"full-width forms", u"\uFF11\uFF12\uFF0B\uFF58\uFF1D\uFF08\uFF5E\uFF09"_qs, "12+X=(~)"},
+        {"spaces of every kind and the tab", u"1\u00A02\u20093\u202F4\u30005\t6\u20037"_qs,
+         "1 2 3 4 5 6 7"},
+        {"curly quotes and primes", u"\u2018a\u2019 \u201Cb\u201D \u201Ec\u201F d\u2032\u2033"_qs,
+         "'A' \"B\" \"C\" D'\""},
+        {"letters and signs without a glyph", u"caf\u00E9 \u20AC5 \u00E6\u00DF \u00AB1\u00BB"_qs,
+         "CAF? ?5 ?? ?1?"},
+        {"a dash that is no minus", u"5\u20143"_qs, "5?3"},
+        {"an accent as a combining mark counts with its letter", u"cafe\u0301=1"_qs, "CAF?=1"},
+        {"a character beyond the first plane is one mark", u"1\U0001F6002"_qs, "1?2"},
+        {"halves of a pair on their own are a mark each",
+         u"1\xD83D"
+         "2\xDE00"
+         "3"_qs,
+         "1?2?3"},
+        {"line breaks", "a\r\nb\nc\rd", "A??B?C?D"},
+        {"line and paragraph separators", u"1\u20282\u20293\u00854"_qs, "1?2?3?4"},
+        {"control characters", QString::fromLatin1("\x1b\x01\x7f\x1a") + QChar(0x9B), "?????"},
+        {"invisible characters show", u"1\u200B2\uFEFF3\u00AD4"_qs, "1?2?3?4"},
+        {"the mark itself", "?", "?"},
     };
     for (const auto& t : texts) {
-        EXPECT_EQ(RDisplayText::ToDisplayText(t.In), t.Out) << t.In.toStdString();
+        SCOPED_TRACE(t.Name);
+        const QString shown = RDisplayText::ToDisplayText(t.In);
+        EXPECT_EQ(shown, t.Out);
+        // Pasting or importing what the display holds changes nothing again.
+        EXPECT_EQ(RDisplayText::ToDisplayText(shown), shown);
+        for (const QChar ch : shown)
+            EXPECT_GE(RDisplayText::GlyphIndex(ch), 0) << "U+" << std::hex << int(ch.unicode());
+    }
+}
+
+// Whatever the clipboard holds, broken UTF-16 included: the display gets only characters it
+// can draw, and the text read back maps to itself.
+TEST(DisplayText, ToDisplayTextOfAnyTextShowsOnlyGlyphs) {
+    std::mt19937 random(20261215);
+    // Mostly the ranges the table deals with, some of anything.
+    const char16_t ranges[][2] = {{0x00, 0x7F},     {0x80, 0x2FF},    {0x300, 0x36F},
+                                  {0x2000, 0x206F}, {0x2200, 0x22FF}, {0xD800, 0xDFFF},
+                                  {0xFF00, 0xFFFF}, {0x0000, 0xFFFF}};
+    for (int round = 0; round < 2000; ++round) {
+        QString text;
+        const int length = static_cast<int>(random() % 12);
+        for (int i = 0; i < length; ++i) {
+            const auto& range = ranges[random() % std::size(ranges)];
+            text.append(
+                QChar(static_cast<char16_t>(range[0] + random() % (range[1] - range[0] + 1))));
+        }
+        const QString shown = RDisplayText::ToDisplayText(text);
+        for (const QChar ch : shown)
+            ASSERT_GE(RDisplayText::GlyphIndex(ch), 0) << "U+" << std::hex << int(ch.unicode());
+        ASSERT_EQ(RDisplayText::ToDisplayText(shown), shown);
+        ASSERT_LE(shown.size(), 2 * text.size());
     }
 }
 
@@ -416,6 +492,105 @@ TEST(DisplayText, EditSequencesGiveTextCursorScrollAndCells) {
          0,
          1,
          {"12", "", ""}},
+        {"delete removes the character under the cursor, which stays",
+         {Type("12345"), Left(3), Del(2)},
+         {"125"},
+         0,
+         2,
+         0,
+         0,
+         1,
+         {"125", "", ""}},
+        {"delete at the end of a line joins the next one to it",
+         {Type("AB"), Split(), Type("CD"), Split(), Type("E"), Up(2), Right(2), Del()},
+         {"ABCD", "E"},
+         0,
+         2,
+         0,
+         0,
+         1,
+         {"ABCD", "E", ""}},
+        {"delete at the end of the last line does nothing",
+         {Type("AB"), Del()},
+         {"AB"},
+         0,
+         2,
+         0,
+         0,
+         1,
+         {"AB", "", ""}},
+        {"delete on a scrolled line keeps the window",
+         {Paste(thirty), Left(10), Del()},
+         {Seq(0, 20) + Seq(21, 9)},
+         0,
+         20,
+         0,
+         7,
+         1,
+         {Seq(7, 13) + Seq(21, 9), "", ""}},
+        {"home goes to the start of a scrolled line and brings the window home",
+         {Paste(thirty), Home()},
+         {thirty},
+         0,
+         0,
+         0,
+         0,
+         1,
+         {Seq(0, 24), "", ""}},
+        {"end goes to the end of the line, scrolled as typing leaves it",
+         {Paste(thirty), Home(), Right(3), End()},
+         {thirty},
+         0,
+         30,
+         0,
+         7,
+         1,
+         {Seq(7, 23), "", ""}},
+        {"end within the window does not scroll",
+         {Type("12345"), Left(4), End()},
+         {"12345"},
+         0,
+         5,
+         0,
+         0,
+         1,
+         {"12345", "", ""}},
+        {"end on a short line left of the window brings its end into view",
+         {Type("ABC"), Split(), Paste(thirty), Up(), End()},
+         {"ABC", thirty},
+         0,
+         3,
+         0,
+         0,
+         1,
+         {"ABC", Seq(0, 24), ""}},
+        {"home and end go along the cursor's line of a macro",
+         {Type("A=1"), Split(), Type("B=22"), Home(), Up(), End()},
+         {"A=1", "B=22"},
+         0,
+         3,
+         0,
+         0,
+         1,
+         {"A=1", "B=22", ""}},
+        {"home in the answer state brings the text back with the cursor at its start",
+         {Type("1+2"), Answer("3"), Home()},
+         {"1+2"},
+         0,
+         0,
+         0,
+         0,
+         1,
+         {"1+2", "", ""}},
+        {"end in the answer state brings the text back with the cursor at its end",
+         {Type("1+2"), Left(2), Answer("3"), End()},
+         {"1+2"},
+         0,
+         3,
+         0,
+         0,
+         1,
+         {"1+2", "", ""}},
     };
 
     for (const EditCase& c : cases) {
@@ -561,6 +736,9 @@ TEST(DisplayText, RedrawsOnlyWhenTheDisplayChanged) {
         {"pasting an empty text", {Type("1")}, {Paste("")}, 1},
         {"showing an answer", {Type("1")}, {Answer("1")}, 0},
         {"left in the answer state", {Type("1"), Answer("1")}, {Left()}, 1},
+        {"delete at the end of the last line", {Type("1")}, {Del()}, 0},
+        {"home at the start, end at the end", {Type("1")}, {End(), Left(), Home()}, 1},
+        {"home and end in the answer state", {Type("1"), Answer("1")}, {End()}, 1},
     };
     for (const RedrawCase& c : cases) {
         CountingText text;

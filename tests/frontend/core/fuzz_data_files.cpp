@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the readers of SNAPSHOT.DAT, MACRO.DAT and CONFIG.DAT, and arbitrary
-// text as a user answer format. The first byte picks the reader. Beyond not crashing, each
+// text as a user answer format; the bytes of MACRO.DAT also go to the import of macro files. The
+// first byte picks the reader. Beyond not crashing, each
 // reader must give results that keep their own invariants, or an error that names the file and
 // a line; and what a reader accepts must come back the same through its writer and reader.
 
@@ -7,6 +8,9 @@
 #include "frontend/core/answer_format.h"
 #include "frontend/core/comma_split.h"
 #include "frontend/core/config_file.h"
+#include "frontend/core/display_text.h"
+#include "frontend/core/macro_export.h"
+#include "frontend/core/macro_import.h"
 #include "frontend/core/macro_store.h"
 #include "frontend/core/snapshot_file.h"
 #include "frontend/core/text_file.h"
@@ -81,7 +85,31 @@ void FuzzSnapshot(const QByteArray& bytes) {
     Require(SavedLines(back) == saved);
 }
 
+// What the import reads is display text in blocks named "$..."; its export reads back the same,
+// so no macro an import gave is reported as changed by the round trip.
+void FuzzImport(const QByteArray& bytes) {
+    RMacroList blocks;
+    QString problem;
+    if (!ParseMacroImportText(bytes, blocks, problem)) {
+        Require(bytes.contains('\0') && blocks.isEmpty() && !problem.isEmpty());
+        return;
+    }
+    for (const RMacro& block : blocks) {
+        Require(block.Name.startsWith(u'$'));
+        Require(RDisplayText::ToDisplayText(block.Name) == block.Name);
+        for (const QString& line : block.Lines) {
+            Require(RDisplayText::ToDisplayText(line) == line);
+            Require(line != QStringLiteral("\\END"));
+        }
+    }
+    RMacroList back;
+    Require(ParseMacroImportText(MacroExportFileBytes(blocks), back, problem));
+    Require(back == blocks);
+    Require(MacrosChangedByReadBack(blocks).isEmpty());
+}
+
 void FuzzMacros(const QByteArray& bytes) {
+    FuzzImport(bytes);
     const QString path = QStringLiteral("MACRO.DAT");
     const std::optional<QStringList> lines = DecodedLines(path, bytes);
     if (!lines) {

@@ -8,15 +8,16 @@
 #include "display/calc_panel.h"
 #include "engine/equation_eval.h"
 #include "frontend/core/document_opener.h"
+#include "frontend/core/error_detail.h"
 #include "frontend/core/key_layout.h"
 #include "frontend/core/manual_path.h"
 #include "frontend/core/text_file.h"
 #include "frontend/window/body_picture.h"
-#include "frontend/window/built_body_picture.h"
-#include "frontend/window/built_face.h"
 #include "frontend/window/calc_form.h"
 #include "frontend/window/calc_key.h"
 #include "frontend/window/session_end.h"
+#include "frontend/window/shared_body_picture.h"
+#include "frontend/window/start_work.h"
 #include "support/fake_opener.h"
 
 #include <QAccessible>
@@ -29,16 +30,24 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
+#include <QtMath>
 #include <csignal>
+#include <ctime>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 #include <utility>
 
 // Readable QStrings in failure messages.
@@ -104,10 +113,10 @@ protected:
         return nullptr;
     }
 
-    // Steps: "[c]" clicks the key showing c; "{Name}" presses a physical key that gives no
-    // character ({Shift} down, {/Shift} up, {Left}, {Up}, {Right}, {Down}, {Enter},
-    // {Backspace}, {Copy}, {Paste}, {Ctrl+J}, {Ctrl+M}, {Keypad Enter}); anything else is typed on
-    // the physical keyboard.
+    // Steps: "[c]" clicks the key showing c; "{Name}" presses a physical key ({Shift} down,
+    // {/Shift} up, {Left}, {Up}, {Right}, {Down}, {Home}, {End}, {Delete}, {Escape}, {Tab},
+    // {Enter}, {Backspace}, {Copy}, {Paste}, {Ctrl+A}, {Ctrl+J}, {Ctrl+M}, {Ctrl+Z},
+    // {Keypad Enter}); anything else is typed on the physical keyboard.
     void Do(const QStringList& steps) {
         for (const QString& step : steps) {
             if (step.size() > 2 && step.startsWith(u'[') && step.endsWith(u']')) {
@@ -117,7 +126,15 @@ protected:
             } else if (step.startsWith(u'{') && step.endsWith(u'}')) {
                 Press(step.mid(1, step.size() - 2));
             } else {
-                QTest::keyClicks(Form.get(), step);
+                for (const QChar ch : step) {
+                    // QTest knows the keys of ASCII only; the others come as a layout of the
+                    // user's would give them, with a key code of none.
+                    if (ch.unicode() < 0x80)
+                        QTest::keyClick(Form.get(), ch.toLatin1());
+                    else
+                        QTest::sendKeyEvent(QTest::Click, Form.get(), Qt::Key_unknown, QString(ch),
+                                            Qt::NoModifier);
+                }
             }
         }
     }
@@ -136,6 +153,16 @@ protected:
             QTest::keyClick(form, Qt::Key_Up);
         else if (name == QStringLiteral("Down"))
             QTest::keyClick(form, Qt::Key_Down);
+        else if (name == QStringLiteral("Home"))
+            QTest::keyClick(form, Qt::Key_Home);
+        else if (name == QStringLiteral("End"))
+            QTest::keyClick(form, Qt::Key_End);
+        else if (name == QStringLiteral("Delete"))
+            QTest::keyClick(form, Qt::Key_Delete);
+        else if (name == QStringLiteral("Escape"))
+            QTest::keyClick(form, Qt::Key_Escape);
+        else if (name == QStringLiteral("Tab"))
+            QTest::keyClick(form, Qt::Key_Tab);
         else if (name == QStringLiteral("Enter"))
             QTest::keyClick(form, Qt::Key_Return);
         else if (name == QStringLiteral("Backspace"))
@@ -145,6 +172,12 @@ protected:
         else if (name == QStringLiteral("Paste"))
             QTest::keyClick(form, Qt::Key_V, Qt::ControlModifier);
         // The X server gives these control keys their control characters as text.
+        else if (name == QStringLiteral("Ctrl+A"))
+            QTest::sendKeyEvent(QTest::Click, form, Qt::Key_A, QStringLiteral("\x01"),
+                                Qt::ControlModifier);
+        else if (name == QStringLiteral("Ctrl+Z"))
+            QTest::sendKeyEvent(QTest::Click, form, Qt::Key_Z, QStringLiteral("\x1a"),
+                                Qt::ControlModifier);
         else if (name == QStringLiteral("Ctrl+J"))
             QTest::sendKeyEvent(QTest::Click, form, Qt::Key_J, QStringLiteral("\n"),
                                 Qt::ControlModifier);
@@ -208,7 +241,16 @@ TEST_F(CalcFormTest, ClicksAndPhysicalKeysReachTheMachine) {
         {"on-screen keys", {"[1]", "[+]", "[2]", "[enter]"}, "1+2", "3"},
         {"the keypad's enter", {"6*7", "{Keypad Enter}"}, "6*7", "42"},
         {"ctrl+m is enter", {"2+2", "{Ctrl+M}"}, "2+2", "4"},
-        {"a line break is kept as a star", {"1", "{Ctrl+J}", "2"}, "1*2", ""},
+        {"a line break is shown as the mark", {"1", "{Ctrl+J}", "2"}, "1?2", ""},
+        {"keys without a meaning put nothing",
+         {"1", "{Escape}", "{Tab}", "{Ctrl+A}", "{Ctrl+Z}", "2"},
+         "12",
+         ""},
+        {"delete, home and end",
+         {"12345", "{Home}", "{Delete}", "{End}", "{Left}", "{Delete}", "6"},
+         "2346",
+         ""},
+        {"letters without a glyph", {u"\u00E9\u20AC"_qs}, "??", ""},
         {"letters are capitals", {"abc"}, "ABC", ""},
         {"backspace", {"123", "[bs]", "{Backspace}"}, "1", ""},
         {"shift held gives the shifted key", {"{Shift}", "[&]", "{/Shift}", "[7]"}, "&7", ""},
@@ -312,6 +354,122 @@ TEST_F(CalcFormTest, MacrosRunOnTheCalculationThread) {
     // The fault that ended the last run is named in the messages.
     EXPECT_TRUE(form.Machine.Evaluator->Messages.join('\n').contains("Floating point overflow"))
         << form.Machine.Evaluator->Messages.join('\n').toStdString();
+}
+
+// Waits until the process has used a fifth of a second of processor time more than at the
+// call: only a macro spinning on the calculation thread gets there while this thread waits.
+bool WaitForTheRunToSpin() {
+    const std::clock_t wanted = std::clock() + CLOCKS_PER_SEC / 5;
+    QDeadlineTimer deadline(60000);
+    while (std::clock() < wanted && !deadline.hasExpired()) {
+        QCoreApplication::processEvents();
+        // Asleep, this thread adds next to nothing to the processor time.
+        QThread::msleep(10);
+    }
+    return std::clock() >= wanted;
+}
+
+// The error detail window's text as it opens from its button.
+QString ErrorDetailShown(RTestForm& form) {
+    QString shown;
+    QTimer::singleShot(0, &form, [&shown] {
+        if (auto* dialog = qobject_cast<TForm3*>(QApplication::activeModalWidget())) {
+            shown = dialog->Memo1->toPlainText();
+            dialog->close();
+        }
+    });
+    form.SpeedButton80->click();
+    return shown;
+}
+
+// A line that calls a macro runs on the calculation thread as a macro does: the window is busy
+// and its keys dead, OFF breaks it 200 calls deep and every caller stops with it; a call too
+// deep and calls the compiler refuses reach the answer row, with their messages in the error
+// detail.
+TEST_F(CalcFormTest, LinesThatCallMacrosRunOnTheCalculationThread) {
+    RTestForm& form = Start();
+    DefineMacro("$SPIN",
+                {"%IF:$1>0", "D=$1", "X=$SPIN($1-1)", "%ELSE", "%WHILE:1", "%WEND", "%ENDIF"});
+    DefineMacro("$DEEP", {"X=$DEEP($1+1)"});
+    Do({"6*7", "{Enter}", "Y=1+$SPIN(200)", "{Enter}"});
+    ASSERT_TRUE(form.IsBusy());
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    EXPECT_FALSE(form.SpeedButton80->isEnabled());
+    ASSERT_TRUE(WaitForTheRunToSpin());
+    const QString before = Row(0);
+    Do({"123", "[4]", "[enter]", "[DEF]"});
+    EXPECT_EQ(Row(0), before) << "the keys are dead while the line runs";
+    form.KeyNamed("SpeedButton70")->click();
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(AnswerRow(), "BREAK");
+    EXPECT_EQ(form.LastAnswer(), 42.0);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    Do({"D", "{Enter}"});
+    EXPECT_EQ(AnswerRow(), "1") << "the 200 calls ran before the break";
+    Do({"Y", "{Enter}"});
+    EXPECT_EQ(AnswerRow(), "0") << "every caller stopped with the innermost";
+
+    struct RunCase {
+        QString Line;
+        QString Answer;
+        QString Detail;
+    };
+    const RunCase cases[] = {
+        {"$DEEP(1)", "ERROR 83",
+         "? ERROR     Group: 0 Pointer:000005 calls nested deeper than 1000 in $DEEP  [$DEEP:1]"},
+        {"$NOSUCH(1)", "ERROR 13", "$NOSUCH(1)\n(E) Unknown macro :$NOSUCH"},
+        {"$DEEP(1,2,3,4,5,6,7,8,9,10)", "ERROR 14",
+         "$DEEP(1,2,3,4,5,6,7,8,9,10)\n(E) Too many arguments :$DEEP"},
+    };
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(c.Line.toStdString());
+        Do({c.Line, "{Enter}"});
+        ASSERT_TRUE(WaitUntilIdle());
+        EXPECT_EQ(AnswerRow(), c.Answer);
+        ASSERT_TRUE(form.SpeedButton80->isEnabled());
+        EXPECT_EQ(ErrorDetailShown(form), c.Detail);
+    }
+}
+
+// "Trace the next run" in the window's menu: a checkable entry that shows the machine's state,
+// and whose run puts its trace into the error detail window, turning itself off.
+TEST_F(CalcFormTest, TraceTheNextRunFromTheMenu) {
+    RTestForm& form = Start();
+    DefineMacro("$F", {"Y = $1 * 2"});
+    QMenu* menu = form.WindowMenu();
+    QAction* trace = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text() == "&Trace the next run")
+            trace = action;
+    }
+    ASSERT_NE(trace, nullptr);
+    EXPECT_TRUE(trace->isCheckable());
+    emit menu->aboutToShow();
+    EXPECT_FALSE(trace->isChecked());
+    trace->trigger();
+    EXPECT_TRUE(form.Machine.IsTraceNextRunOn());
+    emit menu->aboutToShow();
+    EXPECT_TRUE(trace->isChecked());
+
+    Do({"1+2", "{Enter}"});
+    EXPECT_TRUE(form.Machine.IsTraceNextRunOn()) << "a line without calls runs no macro";
+    Do({"Z=$F(4)+1", "{Enter}"});
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(AnswerRow(), "9");
+    emit menu->aboutToShow();
+    EXPECT_FALSE(trace->isChecked());
+    EXPECT_EQ(ErrorDetailShown(form),
+              QStringList({TraceHeading, "line  Z=$F(4)+1  -> calls $F(4)",
+                           "  $F:1  Y = $1 * 2  -> 8", "line  Z=$F(4)+1  -> 9"})
+                  .join(u'\n'));
+
+    // Unchecked from the menu before a run, the option traces nothing.
+    trace->trigger();
+    trace->trigger();
+    EXPECT_FALSE(form.Machine.IsTraceNextRunOn());
+    Do({"$F(1)", "{Enter}"});
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_FALSE(form.SpeedButton80->isEnabled());
 }
 
 TEST_F(CalcFormTest, OffBreaksAnEndlessMacroAndKeysAreDeadMeanwhile) {
@@ -466,6 +624,133 @@ TEST_F(CalcFormTest, ShutdownWhileAMacroRunsStopsItFirst) {
     EXPECT_EQ(ReadLines(Folder + "MACRO.DAT").first(), "\\$LOOP");
 }
 
+// A close request of the window system ends the calculator as OFF does: a running macro is
+// stopped, everything is saved, and the end is logged once, whichever way comes first.
+TEST_F(CalcFormTest, ACloseRequestSavesAsOffDoes) {
+    struct CloseCase {
+        const char* Name;
+        std::function<bool(RTestForm&)> Close;
+    };
+    const CloseCase cases[] = {
+        {"the window manager's close",
+         [](RTestForm& form) { return form.windowHandle()->close(); }},
+        {"the widget's close", [](RTestForm& form) { return form.close(); }},
+        {"OFF, then a close request",
+         [](RTestForm& form) {
+             form.KeyNamed("SpeedButton70")->click();
+             return form.close() && form.isHidden();
+         }},
+        {"the end of the session, then a close request",
+         [](RTestForm& form) {
+             RSessionEndNotifier sessionEnd;
+             QObject::connect(&sessionEnd, &RSessionEndNotifier::SessionEnding, &form,
+                              [&form] { form.Shutdown(); });
+             QSignalSpy ending(&sessionEnd, &RSessionEndNotifier::SessionEnding);
+             ::raise(SIGTERM);
+             return ending.wait(5000) && form.isHidden() && form.close();
+         }},
+    };
+    for (const CloseCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDir(Folder).removeRecursively();
+        RTestForm& form = Start();
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        Do({"X=3", "{Enter}"});
+        DefineMacro("$M", {"X*2"});
+        EXPECT_TRUE(c.Close(form));
+        EXPECT_TRUE(form.isHidden());
+        EXPECT_TRUE(ReadLines(Folder + "SNAPSHOT.DAT").contains("X,3"));
+        EXPECT_EQ(ReadLines(Folder + "MACRO.DAT"), QStringList({"\\$M", "X*2", "\\END"}));
+        const QStringList log = ReadLines(Folder + "ZT.LOG");
+        EXPECT_EQ(log.filter(QRegularExpression(" End$")).size(), 1)
+            << log.join('\n').toStdString();
+        EXPECT_TRUE(form.ErrorBoxes.isEmpty());
+    }
+}
+
+TEST_F(CalcFormTest, ACloseRequestThatCannotSaveKeepsTheWindowOpen) {
+    RTestForm& form = Start();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QDir().mkpath(Folder + "SNAPSHOT.DAT"));
+    EXPECT_FALSE(form.windowHandle()->close());
+    EXPECT_TRUE(form.isVisible());
+    ASSERT_EQ(form.ErrorBoxes.size(), 1);
+    EXPECT_TRUE(form.ErrorBoxes.at(0).contains("SNAPSHOT.DAT"));
+    EXPECT_FALSE(ReadLines(Folder + "ZT.LOG").last().endsWith(" End"));
+    ASSERT_TRUE(QDir(Folder + "SNAPSHOT.DAT").removeRecursively());
+    EXPECT_TRUE(form.close());
+    EXPECT_TRUE(QFile::exists(Folder + "SNAPSHOT.DAT"));
+    EXPECT_TRUE(ReadLines(Folder + "ZT.LOG").last().endsWith(" End"));
+}
+
+TEST_F(CalcFormTest, ACloseRequestWhileAMacroRunsStopsItFirst) {
+    RTestForm& form = Start();
+    form.show();
+    DefineMacro("$LOOP", {"I=0", "%WHILE:1", "I=I+1", "%WEND"});
+    Do({"$LOOP", "{Enter}"});
+    ASSERT_TRUE(form.IsBusy());
+    EXPECT_TRUE(form.close());
+    EXPECT_FALSE(form.Machine.Evaluator->IsRunning());
+    EXPECT_EQ(ReadLines(Folder + "MACRO.DAT").first(), "\\$LOOP");
+    EXPECT_TRUE(ReadLines(Folder + "ZT.LOG").last().endsWith(" End"));
+}
+
+// Ctrl+Z and the first entry of the window's menu take back the last reset, clear of a macro
+// or import, and the entry names what it takes back.
+TEST_F(CalcFormTest, CtrlZAndTheMenuUndoTheLastStep) {
+    RTestForm& form = Start();
+    QMenu* menu = form.WindowMenu();
+    QAction* undo = menu->actions().first();
+    const auto shown = [menu, undo] {
+        emit menu->aboutToShow();
+        return (undo->isEnabled() ? QStringLiteral("on ") : QStringLiteral("off ")) + undo->text();
+    };
+    EXPECT_EQ(shown(), "off &Undo\tCtrl+Z");
+
+    Do({"X=5", "{Enter}"});
+    DefineMacro("$A", {"A=1"});
+    DefineMacro("$B", {"B=2"});
+    Do({"[shift]", "[reset]"});
+    EXPECT_TRUE(form.Machine.State.Macros.isEmpty());
+    EXPECT_EQ(shown(), "on &Undo reset\tCtrl+Z");
+    QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(form.Machine.State.Macros.size(), 2);
+    EXPECT_EQ(form.Machine.State.Macros.at(1), RMacro({"$B", {"B=2"}}));
+    Do({"X", "{Enter}"});
+    EXPECT_EQ(AnswerRow(), "5");
+    EXPECT_EQ(shown(), "off &Undo\tCtrl+Z");
+
+    // In DEF mode, from the menu.
+    Do({"[DEF]", "$A", "{Enter}", "{End}", "+1", "[clear]"});
+    EXPECT_EQ(Row(0), "");
+    EXPECT_EQ(shown(), "on &Undo clear $A\tCtrl+Z");
+    undo->trigger();
+    EXPECT_EQ(Row(0), "A=1+1");
+    EXPECT_EQ(form.Machine.Text().CursorColumn, 5);
+    Do({"[DEF]"});
+
+    // An import through the configuration dialog.
+    const QString file = Home.filePath("import.txt");
+    WriteLines(file, {"\\$B", "B=20", "\\END", "\\$C", "C=3", "\\END"});
+    QTimer::singleShot(0, &form, [&form, file] {
+        form.Form2->ImportMacroFile(file);
+        form.Form2->Button1->click();
+    });
+    form.KeyNamed("SpeedButton81")->click();
+    ASSERT_EQ(form.Machine.State.Macros.size(), 3);
+    EXPECT_EQ(shown(), "on &Undo import\tCtrl+Z");
+    QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(form.Machine.State.Macros, RMacroList({{"$A", {"A=1+1"}}, {"$B", {"B=2"}}}));
+
+    // The data that came back is what OFF saves.
+    form.KeyNamed("SpeedButton70")->click();
+    EXPECT_EQ(ReadLines(Folder + "MACRO.DAT"),
+              QStringList({"\\$A", "A=1+1", "\\END", "\\$B", "B=2", "\\END"}));
+    EXPECT_TRUE(ReadLines(Folder + "SNAPSHOT.DAT").contains("X,5"));
+}
+
 // --- The window ---
 
 TEST_F(CalcFormTest, WindowShapeKeysAndNames) {
@@ -563,97 +848,45 @@ TEST_F(CalcFormTest, FirstPaintRestoresASavedPlaceOnAScreen) {
     }
 }
 
-TEST(BodyPicture, TheBuiltPictureIsTheDrawnOne) {
-    const QImage built = CalculatorBodyPicture(1.0);
-    const QImage drawn = RenderCalculatorBody(DisplayPlace, 1.0);
-    ASSERT_EQ(built.size(), QSize(BodyWidth, BodyHeight));
-    EXPECT_TRUE(built == drawn)
-        << "the program carries a body that its drawing code no longer draws";
-
-    // Other ratios are drawn at their own resolution.
-    const QImage sharp = CalculatorBodyPicture(2.0);
-    EXPECT_EQ(sharp.size(), QSize(2 * BodyWidth, 2 * BodyHeight));
-    EXPECT_EQ(sharp.devicePixelRatio(), 2.0);
+TEST(BodyPicture, EachRatioIsDrawnAtItsOwnResolution) {
+    for (const qreal ratio : {1.0, 1.5, 2.0}) {
+        SCOPED_TRACE(ratio);
+        const QImage body = RenderCalculatorBody(DisplayPlace, ratio);
+        EXPECT_EQ(body.size(), QSize(qCeil(BodyWidth * ratio), qCeil(BodyHeight * ratio)));
+        EXPECT_EQ(body.devicePixelRatio(), ratio);
+    }
 }
 
-// --- The first frame ---
-
-// Pixels in which two pictures of the window differ where both show the face: where the
-// body is opaque (the window's outline cuts its rounded corners) and outside the display,
-// which draws itself over whatever lies beneath.
-int DifferingFacePixels(const QImage& a, const QImage& b) {
-    const QImage left = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QImage right = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (left.size() != right.size())
-        return left.width() * left.height();
-    const QImage body = CalculatorBodyPicture(1.0);
-    int differing = 0;
-    for (int y = 0; y < left.height(); ++y) {
-        for (int x = 0; x < left.width(); ++x) {
-            if (qAlpha(body.pixel(x, y)) == 255 && !DisplayPlace.contains(x, y) &&
-                left.pixel(x, y) != right.pixel(x, y))
-                ++differing;
+// The start-up thread and the window's thread share the drawing of the body in bands: the
+// picture must be the one drawing's to the pixel, whoever draws which band.
+TEST(BodyPicture, BandsDrawnByTwoThreadsAreTheWholeDrawing) {
+    for (const qreal ratio : {1.0, 1.25, 2.0}) {
+        SCOPED_TRACE(ratio);
+        const QImage whole = RenderCalculatorBody(DisplayPlace, ratio);
+        {
+            RSharedBodyPicture shared(DisplayPlace, ratio);
+            std::thread other([&shared] { shared.DrawBands(); });
+            const QImage banded = shared.Finish();
+            other.join();
+            EXPECT_TRUE(banded == whole) << "drawn by two threads";
+        }
+        {
+            RSharedBodyPicture shared(DisplayPlace, ratio);
+            EXPECT_TRUE(shared.Finish() == whole) << "drawn by one";
         }
     }
-    return differing;
 }
 
-TEST_F(CalcFormTest, TheBuiltFaceIsAFreshWindowAsItDrawsItself) {
-    const RBuiltFace face = BuiltFace();
-    if (face.Picture.isNull())
-        GTEST_SKIP() << "built where none of the caption faces was installed";
-    RTestForm& form = Start();
-    EXPECT_EQ(face.KeysLook, form.KeysLook());
-    EXPECT_EQ(DifferingFacePixels(face.Picture, form.grab().toImage()), 0)
-        << "the program carries a face that its drawing code no longer draws";
-    // Where the body is not opaque, the face leaves what the body leaves.
-    const QImage body = CalculatorBodyPicture(1.0);
-    int unlikeBody = 0;
-    for (int y = 0; y < BodyHeight; ++y) {
-        for (int x = 0; x < BodyWidth; ++x) {
-            if (qAlpha(body.pixel(x, y)) != 255 && face.Picture.pixel(x, y) != body.pixel(x, y))
-                ++unlikeBody;
-        }
+TEST(BodyPicture, StartWorkLeftBeforeTheFirstFrameEnds) {
+    // A window closed before its first paint: the thread's bands are given up, and nothing
+    // waits for them.
+    for (int i = 0; i < 3; ++i) {
+        RStartWork work(DisplayPlace, 1.0);
+        if (i == 1)
+            work.Body().Abandon();
     }
-    EXPECT_EQ(unlikeBody, 0);
-}
-
-TEST_F(CalcFormTest, FirstFrameShowsAnOfferedFaceOnlyWhileItFits) {
-    // A face that no drawing would give.
-    QImage marked(BodyWidth, BodyHeight, QImage::Format_ARGB32_Premultiplied);
-    marked.fill(QColor(Qt::magenta));
-    const QRgb mark = marked.pixel(0, 0);
-    struct FaceCase {
-        const char* Name;
-        bool ShiftBeforeFirstFrame;
-        bool Shown;
-    };
-    const FaceCase cases[] = {
-        {"keys as the face shows them", false, true},
-        {"keys changed before the first frame", true, false},
-    };
-    for (const FaceCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        RTestForm& form = Start();
-        form.OfferBuiltFace({marked, form.KeysLook()});
-        if (c.ShiftBeforeFirstFrame)
-            Do({QStringLiteral("{Shift}")});
-        QSignalSpy shown(&form, &TCalcForm::FirstFrameShown);
-
-        const QImage first = form.grab().toImage();
-        const QPoint onKey = KeyShowing(QStringLiteral("7"))->geometry().center();
-        EXPECT_EQ(first.pixel(onKey) == mark, c.Shown);
-        EXPECT_NE(first.pixel(DisplayPlace.center()), mark);
-
-        // The next frame draws every key over the bare body, as a window that was offered no
-        // face draws itself: nothing of the face is left, not even at a key's rounded corners.
-        ASSERT_TRUE(shown.wait(5000));
-        TCalcForm drawn(Folder);
-        if (c.ShiftBeforeFirstFrame)
-            QTest::keyPress(&drawn, Qt::Key_Shift, Qt::ShiftModifier);
-        EXPECT_EQ(DifferingFacePixels(form.grab().toImage(), drawn.grab().toImage()), 0);
-        Form.reset();
-    }
+    RStartWork work(DisplayPlace, 1.0);
+    EXPECT_TRUE(work.Body().Finish() == RenderCalculatorBody(DisplayPlace, 1.0));
 }
 
 TEST_F(CalcFormTest, DoubleClickOpensAboutAndTheNextPressStartsNoDrag) {
@@ -765,8 +998,9 @@ TEST_F(CalcFormTest, WindowButtonsAreReachableFromTheKeyboard) {
     QStringList texts;
     for (const QAction* action : menu->actions())
         texts.append(action->text());
-    EXPECT_EQ(texts, QStringList({"&Error detail", "&Configuration", "&Arrays", "User &Manual\tF1",
-                                  "A&bout", "", "&Hide", "O&ff"}));
+    EXPECT_EQ(texts, QStringList({"&Undo\tCtrl+Z", "", "&Error detail", "&Trace the next run",
+                                  "&Configuration", "&Arrays", "User &Manual\tF1", "A&bout", "",
+                                  "&Hide", "O&ff"}));
 
     const auto enabled = [menu](const QString& text) {
         emit menu->aboutToShow();

@@ -1,4 +1,4 @@
-#include "dialogs/macro_import.h"
+#include "frontend/core/macro_import.h"
 
 #include "frontend/core/display_text.h"
 #include "frontend/core/text_file.h"
@@ -43,13 +43,19 @@ bool ReadMacroImportFile(const QString& path, RMacroList& blocks, QString& probl
     if (!ReadFileBytes(path, bytes, problem)) {
         return false;
     }
+    return ParseMacroImportText(bytes, blocks, problem);
+}
+
+bool ParseMacroImportText(const QByteArray& bytes, RMacroList& blocks, QString& problem) {
+    blocks.clear();
+    problem.clear();
     if (bytes.contains('\0')) {
         problem = QStringLiteral("The file is not a text file.");
         return false;
     }
 
     // Read as UTF-8: a byte that is not (a file saved as Latin-1, say) decodes to U+FFFD, which
-    // the display's filter stores as "*" like any other character without a glyph.
+    // the display's filter stores as its mark like any other character without a glyph.
     QStringList lines = SplitTextLines(bytes);
     for (QString& line : lines) {
         line = RDisplayText::ToDisplayText(line);
@@ -66,4 +72,19 @@ bool ReadMacroImportFile(const QString& path, RMacroList& blocks, QString& probl
         blocks.append(std::move(block));
     }
     return true;
+}
+
+RImportMerge MergeImportedMacro(RMacroList& macros, RMacro block) {
+    const int found = FindMacro(macros, block.Name);
+    if (found < 0) {
+        macros.append(std::move(block));
+        return RImportMerge::Inserted;
+    }
+    macros[found].Lines = std::move(block.Lines);
+    return RImportMerge::Replaced;
+}
+
+QString ImportMergeLine(const QString& name, RImportMerge merge) {
+    return name + (merge == RImportMerge::Inserted ? QStringLiteral(" inserted")
+                                                   : QStringLiteral(" replaced"));
 }
