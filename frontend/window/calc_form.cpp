@@ -289,7 +289,11 @@ QMenu* TCalcForm::WindowMenu() {
         connect(Menu, &QMenu::aboutToShow, action,
                 [action, button] { action->setEnabled(button->isEnabled()); });
     };
+    // The buttons keep the places they had before the trace came, so that the keys a user
+    // learnt to reach one (Down twice for Configuration) still reach it.
     addButton(QStringLiteral("&Error detail"), "SpeedButton80");
+    addButton(QStringLiteral("&Configuration"), "SpeedButton81");
+    addButton(QStringLiteral("&Arrays"), "SpeedButton83");
     // The next calculation that runs a macro is traced into the error detail. The run turns
     // the option off, so the entry shows the machine's state each time the menu opens.
     QAction* trace = Menu->addAction(QStringLiteral("&Trace the next run"));
@@ -297,8 +301,6 @@ QMenu* TCalcForm::WindowMenu() {
     connect(trace, &QAction::triggered, this, [this](bool on) { Machine.SetTraceNextRun(on); });
     connect(Menu, &QMenu::aboutToShow, trace,
             [this, trace] { trace->setChecked(Machine.IsTraceNextRunOn()); });
-    addButton(QStringLiteral("&Configuration"), "SpeedButton81");
-    addButton(QStringLiteral("&Arrays"), "SpeedButton83");
     Menu->addAction(QStringLiteral("User &Manual\tF1"), OwnKey("SpeedButton82"),
                     &QAbstractButton::click);
     Menu->addAction(QStringLiteral("A&bout"), this, &TCalcForm::FormDblClick);

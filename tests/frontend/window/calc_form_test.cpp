@@ -998,9 +998,9 @@ TEST_F(CalcFormTest, WindowButtonsAreReachableFromTheKeyboard) {
     QStringList texts;
     for (const QAction* action : menu->actions())
         texts.append(action->text());
-    EXPECT_EQ(texts, QStringList({"&Undo\tCtrl+Z", "", "&Error detail", "&Trace the next run",
-                                  "&Configuration", "&Arrays", "User &Manual\tF1", "A&bout", "",
-                                  "&Hide", "O&ff"}));
+    EXPECT_EQ(texts, QStringList({"&Undo\tCtrl+Z", "", "&Error detail", "&Configuration", "&Arrays",
+                                  "&Trace the next run", "User &Manual\tF1", "A&bout", "", "&Hide",
+                                  "O&ff"}));
 
     const auto enabled = [menu](const QString& text) {
         emit menu->aboutToShow();
