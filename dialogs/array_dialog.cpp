@@ -2,7 +2,10 @@
 
 #include "compiler/lexer.h"
 #include "dialogs/dialog_look.h"
+#include "dialogs/edit_box.h"
+#include "dialogs/list_keys.h"
 #include "dialogs/speed_button.h"
+#include "dialogs/spoken_notice.h"
 #include "frontend/core/text_file.h"
 
 #include <QKeyEvent>
@@ -65,8 +68,8 @@ QLabel* LabelAbove(const QString& caption, QLineEdit* edit) {
 TForm6::TForm6(RDialogHost& host, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      ListBox1(new QListWidget(this)), LabeledEdit1(new QLineEdit(this)),
-      LabeledEdit2(new QLineEdit(this)),
+      ListBox1(new QListWidget(this)), LabeledEdit1(new REditBox(this)),
+      LabeledEdit2(new REditBox(this)),
       SpeedButton1(new RSpeedButton(QStringLiteral("&Add"), this)),
       SpeedButton2(new RSpeedButton(QStringLiteral("&Delete"), this)),
       Button1(new QPushButton(QStringLiteral("OK"), this)),
@@ -81,6 +84,7 @@ TForm6::TForm6(RDialogHost& host, QWidget* parent)
     ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListBox1->setSortingEnabled(true);
     ListBox1->setUniformItemSizes(true);
+    LetArrowKeysPickTheLine(*ListBox1);
 
     LabeledEdit1->setGeometry(200, 32, 73, 21);
     LabeledEdit2->setGeometry(312, 32, 41, 21);
@@ -212,6 +216,8 @@ int TForm6::AddWorkingArray(const QString& name, int size) {
     WorkingArrays.push_back(
         RLocalArray{name, size, std::vector<double>(static_cast<std::size_t>(size), 0.0)});
     AddListLine(WorkingArrays.back());
+    // The focus stays where the user typed; the new line is read from there.
+    TellScreenReader(*ListBox1, QStringLiteral("%1(%2) added").arg(name).arg(size));
     return 0;
 }
 
@@ -228,7 +234,7 @@ bool TForm6::AddTypedArray() {
     // The keyboard goes to the edit box at fault, so that a screen reader reads it with its
     // reason.
     if (TrimBlanks(LabeledEdit1->text()).isEmpty()) {
-        ShowReason(QStringLiteral("Type a name in Array name."), LabeledEdit1);
+        ShowReason(QStringLiteral("Type a name in Array name."), LabeledEdit1, true);
         LabeledEdit1->setFocus();
         return false;
     }
@@ -240,7 +246,7 @@ bool TForm6::AddTypedArray() {
     QString reason;
     const int size = SizeOfLabeledEdit2(&reason);
     if (size < 1) {
-        ShowReason(reason, LabeledEdit2);
+        ShowReason(reason, LabeledEdit2, true);
         LabeledEdit2->setFocus();
         return false;
     }
@@ -257,10 +263,13 @@ bool TForm6::AddTypedArray() {
     return true;
 }
 
-void TForm6::ShowReason(const QString& reason, QLineEdit* atFault) {
+void TForm6::ShowReason(const QString& reason, QLineEdit* atFault, bool evenIfShown) {
+    const bool changed = reason != ReasonLabel->text();
     ReasonLabel->setText(reason);
     LabeledEdit1->setAccessibleDescription(atFault == LabeledEdit1 ? reason : QString());
     LabeledEdit2->setAccessibleDescription(atFault == LabeledEdit2 ? reason : QString());
+    if (!reason.isEmpty() && (changed || evenIfShown) && atFault->hasFocus())
+        TellScreenReader(*atFault, reason);
 }
 
 void TForm6::keyPressEvent(QKeyEvent* event) {

@@ -79,7 +79,10 @@ private:
     // Adds the array the edit boxes name, as Add does; an array of that name and size in the
     // list already counts as added. False, with the reason shown, when it cannot be added.
     bool AddTypedArray();
-    void ShowReason(const QString& reason, QLineEdit* atFault);
+    // Shows why under Add and as the description of the edit box at fault. A screen reader
+    // speaks neither, so a reason that comes while that box holds the focus is told to it: when
+    // it is new, or evenIfShown (Enter pressed again). A box the focus moves to is read with it.
+    void ShowReason(const QString& reason, QLineEdit* atFault, bool evenIfShown = false);
 
     RDialogHost& Host;
     QLabel* LabeledEdit1Label;

@@ -1,6 +1,8 @@
 #include "dialogs/config_dialog.h"
 
+#include "dialogs/check_before_focus.h"
 #include "dialogs/dialog_look.h"
+#include "dialogs/edit_box.h"
 #include "dialogs/speed_button.h"
 #include "frontend/core/answer_format.h"
 #include "frontend/core/macro_export.h"
@@ -55,7 +57,7 @@ TForm2::TForm2(RDialogHost& host, QWidget* parent)
       GroupBox1(new QGroupBox(QStringLiteral("Format"), this)),
       RadioButton1(new QRadioButton(QStringLiteral("&No format"), GroupBox1)),
       RadioButton2(new QRadioButton(QStringLiteral("&Format string"), GroupBox1)),
-      Edit1(new QLineEdit(QStringLiteral("%.12g"), GroupBox1)),
+      Edit1(new REditBox(QStringLiteral("%.12g"), GroupBox1)),
       GroupBox2(new QGroupBox(QStringLiteral("Log file"), this)),
       CheckBox1(new QCheckBox(QStringLiteral("&delete previous file every starting"), GroupBox2)),
       GroupBox3(new QGroupBox(QStringLiteral("Import / Export MACRO"), this)),
@@ -65,10 +67,23 @@ TForm2::TForm2(RDialogHost& host, QWidget* parent)
       Button2(new QPushButton(QStringLiteral("Cancel"), this)), OpenDialog1(new QFileDialog(this)),
       SaveDialog1(new QFileDialog(this)), Host(host) {
     setWindowTitle(QStringLiteral("ZT-9"));
+    // The title bar says only the program's name; a screen reader announces the dialog by what
+    // it is.
+    setAccessibleName(QStringLiteral("Configuration"));
     setFont(SansFontOfPoints(8));
     setFixedSize(479, 255);
 
     GroupBox1->setGeometry(8, 8, 465, 65);
+    // Qt names every control lying directly in a titled group box by the title, and Orca reads
+    // that name as well as the group itself: the preview twice. On a bare panel of the group's
+    // size the controls keep their places and are read inside the group once. The panel has a
+    // name of its own: named by the title, as Qt would name it, it would hide the group.
+    auto* formatRow = new QWidget(GroupBox1);
+    formatRow->setGeometry(GroupBox1->rect());
+    formatRow->setAccessibleName(QStringLiteral("Format"));
+    for (QWidget* control : {static_cast<QWidget*>(RadioButton1),
+                             static_cast<QWidget*>(RadioButton2), static_cast<QWidget*>(Edit1)})
+        control->setParent(formatRow);
     RadioButton1->setGeometry(48, 24, 137, 17);
     // Narrower than its row, so that the edit box beside it does not lie on top of it.
     RadioButton2->setGeometry(208, 24, 94, 17);
@@ -112,6 +127,12 @@ TForm2::TForm2(RDialogHost& host, QWidget* parent)
 
     OpenDialog1->setDirectory(StartFolder());
     SaveDialog1->setDirectory(StartFolder());
+
+    // Alt+N and Alt+F check their option before they give it the focus, so that a screen reader
+    // reads the option as chosen; Alt+D the same for the log option.
+    CheckBeforeFocus(*RadioButton1);
+    CheckBeforeFocus(*RadioButton2);
+    CheckBeforeFocus(*CheckBox1);
 
     connect(RadioButton1, &QRadioButton::clicked, this, &TForm2::RadioButton2Click);
     connect(RadioButton2, &QRadioButton::clicked, this, &TForm2::RadioButton2Click);

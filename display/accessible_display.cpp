@@ -22,13 +22,15 @@ void* RAccessibleDisplay::interface_cast(QAccessible::InterfaceType type) {
 
 // The display takes no keyboard focus of its own, yet everything typed into its window edits
 // it: while the window holds the focus, the display is where a screen reader's attention
-// belongs.
+// belongs. Every key edits it, so it is editable, though not through this interface.
 QAccessible::State RAccessibleDisplay::state() const {
     QAccessible::State state = QAccessibleWidget::state();
     state.multiLine = true;
     state.focusable = true;
+    state.editable = true;
     const QWidget* window = widget()->window();
-    state.focused = window->isActiveWindow() && QApplication::focusWidget() == window;
+    state.focused =
+        window->isActiveWindow() && QApplication::focusWidget() == window && Panel().FocusTold();
     return state;
 }
 
@@ -39,13 +41,21 @@ QString RAccessibleDisplay::text(QAccessible::Text kind) const {
     return QAccessibleWidget::text(kind);
 }
 
-void RAccessibleDisplay::selection(int /*selectionIndex*/, int* startOffset, int* endOffset) const {
+// An answer on the display is selected, as the text the copy key takes would be: a screen
+// reader speaks text that arrives selected whatever key came before it, so the answer is heard
+// when a macro's run ends or OFF breaks it, not only right after Enter.
+void RAccessibleDisplay::selection(int selectionIndex, int* startOffset, int* endOffset) const {
     *startOffset = 0;
     *endOffset = 0;
+    if (selectionIndex == 0 && selectionCount() == 1) {
+        *startOffset = Panel().Text().ShownAnswerStart();
+        *endOffset = characterCount();
+    }
 }
 
 int RAccessibleDisplay::selectionCount() const {
-    return 0;
+    const int start = Panel().Text().ShownAnswerStart();
+    return start >= 0 && start < characterCount() ? 1 : 0;
 }
 
 void RAccessibleDisplay::addSelection(int /*startOffset*/, int /*endOffset*/) {}

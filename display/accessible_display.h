@@ -10,7 +10,8 @@ class RCalcPanel;
 // magnifier follows the caret.
 //
 // The display moves its cursor only by the calculator's keys: the caret cannot be set and no
-// text can be selected from outside.
+// text can be selected from outside. In the answer state the rows that show the answer are
+// its selection.
 class RAccessibleDisplay : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
     explicit RAccessibleDisplay(RCalcPanel* panel);

@@ -103,12 +103,20 @@ RCalcPanel::RCalcPanel(QWidget* owner, int width, int height, const RDisplayText
     // The panel takes no keyboard focus, yet everything typed into its window edits it. When
     // the window takes the focus, assistive technology hears that the display has it; Qt
     // reports the window's own focus later in the same change, so the display's report waits
-    // until that change is over.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* /*old*/, QWidget* now) {
-        if (now != nullptr && now == window()) {
+    // until that change is over. While the focus is elsewhere, a popup menu's included (Qt
+    // leaves the window the application's focus then), the display's news is held.
+    window()->installEventFilter(this);
+}
+
+bool RCalcPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window()) {
+        if (event->type() == QEvent::FocusIn) {
             QMetaObject::invokeMethod(this, &RCalcPanel::AnnounceFocus, Qt::QueuedConnection);
+        } else if (event->type() == QEvent::FocusOut) {
+            Announcer.FocusLeft();
         }
-    });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 RCalcPanel::~RCalcPanel() = default;
@@ -168,9 +176,21 @@ void RCalcPanel::DrawScrollMarks() {
 }
 
 void RCalcPanel::AnnounceFocus() {
-    if (QAccessible::isActive() && QApplication::focusWidget() == window()) {
-        QAccessibleEvent event(this, QAccessible::Focus);
-        QAccessible::updateAccessibility(&event);
+    if (QApplication::focusWidget() != window() || QApplication::activePopupWidget() != nullptr) {
+        return;
+    }
+    if (AnswerExpected) {
+        FocusAwaitsAnswer = true;
+        return;
+    }
+    FocusAwaitsAnswer = false;
+    Announcer.FocusReturned(*this);
+}
+
+void RCalcPanel::ExpectAnswer(bool expected) {
+    AnswerExpected = expected;
+    if (!expected && FocusAwaitsAnswer) {
+        AnnounceFocus();
     }
 }
 

@@ -55,6 +55,14 @@ public:
     // The cell of a display row and column, in the panel's coordinates.
     QRect CellRect(int row, int column) const;
 
+    // Whether assistive technology has been told that the display has the focus its window
+    // holds: not while the focus is elsewhere, nor until the display has told of its return.
+    bool FocusTold() const { return !Announcer.IsFocusAway(); }
+    // An answer is on its way (OFF broke a run): should the focus come back to the window
+    // before it is drawn, the display tells of the focus once it is, so that a screen reader
+    // reads the answer with the focus, once. False when it has been drawn.
+    void ExpectAnswer(bool expected);
+
     const QImage& OffscreenImage() const { return Image; }
 
     const int PanelWidth;
@@ -63,6 +71,7 @@ public:
     const double RowPitch;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void Paint();
 
@@ -95,4 +104,6 @@ private:
     std::vector<std::optional<QPainterPath>> GlyphPaths;
     QPainterPath CursorPath;
     RDisplayAnnouncer Announcer;
+    bool AnswerExpected = false;
+    bool FocusAwaitsAnswer = false;
 };

@@ -58,30 +58,48 @@ void Send(RCalcPanel& panel, const RDisplayNews& news) {
         QAccessible::updateAccessibility(&event);
         break;
     }
-    case RDisplayNews::Kind::Answer: {
-        // Qt before 6.8 has no announcement: the text change is all a screen reader hears of
-        // an answer.
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-        QAccessibleAnnouncementEvent event(&panel, news.Inserted);
+    case RDisplayNews::Kind::Focus: {
+        QAccessibleEvent event(&panel, QAccessible::Focus);
         QAccessible::updateAccessibility(&event);
-#endif
         break;
     }
+    case RDisplayNews::Kind::Answer:
+        // The answer's rows arrive selected, and a screen reader speaks them for that; an
+        // announcement of Qt 6.8 and later as well would have it spoken twice.
+        break;
     }
 }
 
 } // namespace
 
 std::vector<RDisplayNews> RDisplayAnnouncer::Update(RCalcPanel& panel) {
+    if (FocusAway) {
+        return {};
+    }
     const RDisplayText& shown = panel.Text();
     const QString text = shown.ShownText();
     const int caret = shown.ShownCursorOffset();
     const QString description = panel.IndicatorDescription();
-    const bool answerState = shown.EditMode == 0;
-    const QString result = answerState ? shown.ResultText.trimmed() : QString();
+    const int answerStart = shown.ShownAnswerStart();
+    const bool answerShown = answerStart >= 0;
+    const QString result = answerShown ? shown.ResultText.trimmed() : QString();
+    const bool answerArrives = answerShown && (!SentAnswerShown || result != SentResult);
 
     std::vector<RDisplayNews> news;
-    if (text != SentText) {
+    if (answerArrives) {
+        // What changed above the answer first, then the answer's rows as one insertion, which
+        // is exactly the display's selection: Orca speaks an insertion that is the selection
+        // whatever key came before it.
+        const QString above = text.left(answerStart);
+        if (above != SentText) {
+            news.push_back(ChangeBetween(SentText, above));
+        }
+        news.push_back({RDisplayNews::Kind::TextInserted, answerStart, {}, text.mid(answerStart)});
+    } else if (SentAnswerShown && !answerShown) {
+        // Leaving the answer replaces the whole text: told as the removal of the answer's rows,
+        // the removal of the selection, Orca would say "Selection deleted".
+        news.push_back({RDisplayNews::Kind::TextReplaced, 0, SentText, text});
+    } else if (text != SentText) {
         news.push_back(ChangeBetween(SentText, text));
     }
     if (caret != SentCaret) {
@@ -91,7 +109,7 @@ std::vector<RDisplayNews> RDisplayAnnouncer::Update(RCalcPanel& panel) {
         news.push_back({RDisplayNews::Kind::DescriptionChanged, 0, {}, {}});
     }
     // An answer is news when it arrives, not while it stays on the display.
-    if (answerState && !result.isEmpty() && (!SentAnswerState || result != SentResult)) {
+    if (answerArrives && !result.isEmpty()) {
         news.push_back({RDisplayNews::Kind::Answer, 0, {}, result});
     }
 
@@ -100,10 +118,25 @@ std::vector<RDisplayNews> RDisplayAnnouncer::Update(RCalcPanel& panel) {
             Send(panel, item);
         }
     }
-    SentText = text;
-    SentCaret = caret;
-    SentDescription = description;
-    SentResult = result;
-    SentAnswerState = answerState;
+    Remember(panel);
     return news;
+}
+
+std::vector<RDisplayNews> RDisplayAnnouncer::FocusReturned(RCalcPanel& panel) {
+    FocusAway = false;
+    Remember(panel);
+    const RDisplayNews focus{RDisplayNews::Kind::Focus, 0, {}, {}};
+    if (QAccessible::isActive()) {
+        Send(panel, focus);
+    }
+    return {focus};
+}
+
+void RDisplayAnnouncer::Remember(RCalcPanel& panel) {
+    const RDisplayText& shown = panel.Text();
+    SentText = shown.ShownText();
+    SentCaret = shown.ShownCursorOffset();
+    SentDescription = panel.IndicatorDescription();
+    SentAnswerShown = shown.ShownAnswerStart() >= 0;
+    SentResult = SentAnswerShown ? shown.ResultText.trimmed() : QString();
 }

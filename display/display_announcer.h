@@ -14,7 +14,8 @@ struct RDisplayNews {
         TextReplaced,
         CaretMoved,
         DescriptionChanged,
-        Answer
+        Answer,
+        Focus
     };
     Kind What;
     int Position = 0;
@@ -23,19 +24,36 @@ struct RDisplayNews {
 };
 
 // Tells assistive technology what changed on the display since it last told it: the text that
-// went and came (so that a screen reader reads an answer or "ERROR F" as it appears, and
-// echoes typing), the caret, the indicator strip, and the arrival of an answer. The panel
-// calls Update after every change it draws; changes that leave nothing different tell nothing.
+// went and came (so that a screen reader echoes typing, and reads an answer or "ERROR F" as it
+// appears: the answer's rows come as one insertion, which is the display's selection), the
+// caret, the indicator strip, and the arrival of an answer. The panel calls Update after every
+// change it draws; changes that leave nothing different tell nothing.
+//
+// While the display's window does not hold the keyboard focus (its menu or a dialog is open,
+// another program is in front), it tells nothing: a screen reader there listens to something
+// else, and would take news of the display as news of what it listens to. When the focus comes
+// back, the display tells that it has it; a screen reader then reads it as it is, with what
+// changed meanwhile (the "BREAK" of a run that the menu's Off stopped), so that change is not
+// told again.
 class RDisplayAnnouncer {
 public:
     // Returns the news, which is sent while accessibility is active and only remembered
-    // otherwise.
+    // otherwise. Returns nothing while the focus is away.
     std::vector<RDisplayNews> Update(RCalcPanel& panel);
 
+    // The focus left the display's window: hold the news from now on.
+    void FocusLeft() { FocusAway = true; }
+    // The focus is back: the display as it is now is what is told, and the news is the focus.
+    std::vector<RDisplayNews> FocusReturned(RCalcPanel& panel);
+    bool IsFocusAway() const { return FocusAway; }
+
 private:
+    void Remember(RCalcPanel& panel);
+
+    bool FocusAway = false;
     QString SentText;
     int SentCaret = 0;
     QString SentDescription;
     QString SentResult;
-    bool SentAnswerState = false;
+    bool SentAnswerShown = false;
 };

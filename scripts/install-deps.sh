@@ -10,6 +10,7 @@ packages=(
     libedit-dev desktop-file-utils appstream lintian poppler-utils dpkg-dev fakeroot file
     groff-base man-db libx11-dev libxdamage-dev
     at-spi2-core dbus-x11 python3-pyatspi weston xwayland qt6-wayland
+    orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
     libegl-mesa0 libgl1-mesa-dri
 )
 

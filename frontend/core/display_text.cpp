@@ -364,6 +364,21 @@ void RDisplayText::ShownPlaceOf(int offset, int& row, int& column) const {
     column = offset - static_cast<int>(before.lastIndexOf(u'\n')) - 1;
 }
 
+int RDisplayText::ShownAnswerStart() const {
+    const int total = Rows * Columns;
+    const auto n = static_cast<int>(ResultText.size());
+    if (EditMode != 0 || n == 0 ||
+        !std::equal(ResultText.begin(), ResultText.end(), Cells.end() - n)) {
+        return -1;
+    }
+    const int firstRow = (total - n) / Columns;
+    int offset = 0;
+    for (int r = 0; r < firstRow; ++r) {
+        offset += ShownRowLength(r, 0) + 1;
+    }
+    return offset;
+}
+
 bool RDisplayText::TextLeftOfWindow() const {
     return LeftColumn != 0;
 }

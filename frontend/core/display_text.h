@@ -105,6 +105,10 @@ public:
     int ShownCursorOffset() const;
     // ShownText's line and column of an offset into it, clamped to the text.
     void ShownPlaceOf(int offset, int& row, int& column) const;
+    // Where in ShownText the rows that show the answer begin: they run from there to the end.
+    // -1 unless the answer state shows the last ShowResult's text in its cells (a paste in the
+    // answer state draws the line anew over it).
+    int ShownAnswerStart() const;
 
     // The scroll marks: the window starts right of column 0; a row's line goes on past the
     // window's right edge, or, in the answer state, the answer goes on past the last cell.

@@ -16,6 +16,7 @@
 #include "frontend/window/calc_key.h"
 #include "frontend/window/start_work.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -198,7 +199,12 @@ void TCalcForm::keyPressEvent(QKeyEvent* event) {
         OwnKey("SpeedButton82")->click();
         return;
     }
-    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+    // The Menu key opens the menu from its key press, in the order of the keys typed. The
+    // context menu event that the window system adds for it comes apart from the key, and
+    // overtakes the keys typed before it while a screen reader holds them: Enter and then the
+    // Menu key opened the menu first and handed it the Enter.
+    const bool menuKey = event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier;
+    if (menuKey || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
         ShowWindowMenu(Display->mapToGlobal(QPoint(0, Display->height())));
         return;
     }
@@ -215,6 +221,8 @@ void TCalcForm::keyPressEvent(QKeyEvent* event) {
         Machine.Undo();
         return;
     }
+    if (event->key() == Qt::Key_Shift)
+        ShiftKeyDown = true;
     if (!event->isAutoRepeat() || event->key() != Qt::Key_Shift)
         FormKeyDown(event->key());
     // Enter on the keypad and Return both end a line; Qt gives the keypad's as "\r" too.
@@ -223,16 +231,39 @@ void TCalcForm::keyPressEvent(QKeyEvent* event) {
 }
 
 void TCalcForm::keyReleaseEvent(QKeyEvent* event) {
-    if (!event->isAutoRepeat())
-        FormKeyUp(event->key());
+    if (event->isAutoRepeat())
+        return;
+    if (event->key() == Qt::Key_Shift)
+        ShiftKeyDown = false;
+    FormKeyUp(event->key());
+}
+
+// The focus leaves the window when its menu opens and comes back when it closes: the key
+// releases in between went to the menu.
+void TCalcForm::focusInEvent(QFocusEvent* event) {
+    ReleaseShiftNotHeld();
+    QWidget::focusInEvent(event);
+}
+
+void TCalcForm::focusOutEvent(QFocusEvent* event) {
+    ReleaseShiftNotHeld();
+    QWidget::focusOutEvent(event);
+}
+
+void TCalcForm::ReleaseShiftNotHeld() {
+    if (ShiftKeyDown && !(QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier)) {
+        ShiftKeyDown = false;
+        FormKeyUp(Qt::Key_Shift);
+    }
 }
 
 void TCalcForm::contextMenuEvent(QContextMenuEvent* event) {
+    // The keyboard's menu comes with the Menu key's press.
+    if (event->reason() != QContextMenuEvent::Mouse)
+        return;
     // The right button's press began a drag; the menu takes the release, so end it here.
     Dragging = false;
-    ShowWindowMenu(event->reason() == QContextMenuEvent::Mouse
-                       ? event->globalPos()
-                       : Display->mapToGlobal(QPoint(0, Display->height())));
+    ShowWindowMenu(event->globalPos());
 }
 
 QMenu* TCalcForm::WindowMenu() {
@@ -258,7 +289,11 @@ QMenu* TCalcForm::WindowMenu() {
         connect(Menu, &QMenu::aboutToShow, action,
                 [action, button] { action->setEnabled(button->isEnabled()); });
     };
+    // The buttons keep the places they had before the trace came, so that the keys a user
+    // learnt to reach one (Down twice for Configuration) still reach it.
     addButton(QStringLiteral("&Error detail"), "SpeedButton80");
+    addButton(QStringLiteral("&Configuration"), "SpeedButton81");
+    addButton(QStringLiteral("&Arrays"), "SpeedButton83");
     // The next calculation that runs a macro is traced into the error detail. The run turns
     // the option off, so the entry shows the machine's state each time the menu opens.
     QAction* trace = Menu->addAction(QStringLiteral("&Trace the next run"));
@@ -266,8 +301,6 @@ QMenu* TCalcForm::WindowMenu() {
     connect(trace, &QAction::triggered, this, [this](bool on) { Machine.SetTraceNextRun(on); });
     connect(Menu, &QMenu::aboutToShow, trace,
             [this, trace] { trace->setChecked(Machine.IsTraceNextRunOn()); });
-    addButton(QStringLiteral("&Configuration"), "SpeedButton81");
-    addButton(QStringLiteral("&Arrays"), "SpeedButton83");
     Menu->addAction(QStringLiteral("User &Manual\tF1"), OwnKey("SpeedButton82"),
                     &QAbstractButton::click);
     Menu->addAction(QStringLiteral("A&bout"), this, &TCalcForm::FormDblClick);
@@ -278,7 +311,17 @@ QMenu* TCalcForm::WindowMenu() {
 }
 
 void TCalcForm::ShowWindowMenu(const QPoint& globalPosition) {
-    WindowMenu()->popup(globalPosition);
+    QMenu* menu = WindowMenu();
+    menu->popup(globalPosition);
+    // Qt tells a screen reader nothing of a popup menu that opens, and no entry is current
+    // until an arrow key makes one so: once on the screen, the menu tells of its focus itself.
+    // Orca then says "ZT-9 popup menu", and Down reads the first entry.
+    QTimer::singleShot(0, menu, [menu] {
+        if (menu->isVisible() && menu->activeAction() == nullptr) {
+            QAccessibleEvent event(menu, QAccessible::Focus);
+            QAccessible::updateAccessibility(&event);
+        }
+    });
 }
 
 // --- Calculation and macros ---
@@ -301,6 +344,7 @@ void TCalcForm::StoreEditedMacro() {
 
 void TCalcForm::CalculationFinished(TEquCalc& run) {
     Machine.CalculationFinished(run.RunResult, run.Fault);
+    Display->ExpectAnswer(false);
     if (CalcThread == &run)
         CalcThread = nullptr;
     run.deleteLater();
@@ -352,8 +396,13 @@ void TCalcForm::StartMacroRun() {
 // --- Window buttons and lifecycle ---
 
 void TCalcForm::SpeedButton70Click() {
-    if (!Machine.BreakRun())
-        Shutdown();
+    if (Machine.BreakRun()) {
+        // Chosen from the menu, OFF gives the focus back to the window just before the run's
+        // "BREAK" comes: the display tells of the focus with it.
+        Display->ExpectAnswer(true);
+        return;
+    }
+    Shutdown();
 }
 
 void TCalcForm::SpeedButton73Click() {

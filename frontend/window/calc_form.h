@@ -134,6 +134,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -159,10 +161,15 @@ private:
     RCalcKey* OwnKey(const char* name) const;
 
     void ShowWindowMenu(const QPoint& globalPosition);
+    // The physical Shift key went up where the window did not see it (the menu that Shift+F10
+    // opened took the release): the keys show their own captions again.
+    void ReleaseShiftNotHeld();
     // Shutdown's saving; true once the state is saved, at this call or an earlier one.
     bool SaveForShutdown();
 
     QMenu* Menu = nullptr;
+    // The physical Shift key is down, as far as the window saw.
+    bool ShiftKeyDown = false;
     // Until the first frame: the fonts read and the body drawn beside the window's thread.
     std::unique_ptr<RStartWork> StartWork;
     std::vector<RCalcKey*> Keys;

@@ -6,9 +6,12 @@
 #include "display/display_announcer.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QFocusEvent>
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QWidget>
 #include <functional>
 #include <gtest/gtest.h>
@@ -47,6 +50,9 @@ QStringList Described(const std::vector<RDisplayNews>& news) {
             break;
         case RDisplayNews::Kind::Answer:
             out.append(QStringLiteral("answer '%1'").arg(item.Inserted));
+            break;
+        case RDisplayNews::Kind::Focus:
+            out.append(QStringLiteral("focus"));
             break;
         }
     }
@@ -94,6 +100,7 @@ TEST_F(AccessibleDisplay, ReadsTheRowsTheCaretAndTheStrip) {
     EXPECT_EQ(display->text(QAccessible::Name), "Display");
     EXPECT_TRUE(display->state().multiLine);
     EXPECT_TRUE(display->state().focusable);
+    EXPECT_TRUE(display->state().editable) << "every key edits it";
     EXPECT_EQ(AllText(), "\n\n");
     EXPECT_EQ(Text()->cursorPosition(), 0);
 
@@ -117,11 +124,26 @@ TEST_F(AccessibleDisplay, ReadsTheRowsTheCaretAndTheStrip) {
             .trimmed(),
         "7");
 
-    // Text the caret cannot be set to, nor selected: the display moves its cursor by its keys.
+    // The answer's row is selected, and only the keys change what is: the caret cannot be set,
+    // nor a selection made, from outside.
+    const auto selected = [this] {
+        int from = -1;
+        int to = -1;
+        Text()->selection(0, &from, &to);
+        return Text()->selectionCount() == 1 ? Text()->text(from, to) : QString("(none)");
+    };
+    EXPECT_EQ(selected(), Blanks(23) + "7");
     Text()->setCursorPosition(0);
     Text()->addSelection(0, 3);
+    Text()->removeSelection(0);
     EXPECT_EQ(Text()->cursorPosition(), Text()->characterCount());
-    EXPECT_EQ(Text()->selectionCount(), 0);
+    EXPECT_EQ(selected(), Blanks(23) + "7");
+    Shown.CursorLeft();
+    EXPECT_EQ(selected(), "(none)") << "the line back for editing";
+    ShowAnswer(Shown, QString(30, u'9'));
+    EXPECT_EQ(selected(), Blanks(18) + "999999\n" + QString(24, u'9')) << "an answer of two rows";
+    Shown.InsertText("1");
+    EXPECT_EQ(selected(), "(none)") << "a paste in the answer state draws the line over the answer";
 
     EXPECT_EQ(display->text(QAccessible::Description), "");
     Shown.ClearText();
@@ -198,20 +220,40 @@ TEST_F(AccessibleDisplay, NewsTellsWhatChangedOnTheDisplay) {
          [](RDisplayText& p) { p.InsertText("1+2*3"); },
          [](RDisplayText& p) { ShowAnswer(p, "7"); },
          {"insert 7 '" + Blanks(23) + "7'", "caret 31", "answer '7'"}},
+        {"an answer of two rows",
+         [](RDisplayText& p) { p.InsertText("1"); },
+         [](RDisplayText& p) { ShowAnswer(p, QString(30, u'9')); },
+         {"remove 2 '\n'", "insert 2 '" + Blanks(18) + "999999\n" + QString(24, u'9') + "'",
+          "caret 51", "answer '" + QString(30, u'9') + "'"}},
+        {"an answer after a blank typed last",
+         [](RDisplayText& p) { p.InsertText("1+2 "); },
+         [](RDisplayText& p) { ShowAnswer(p, "3"); },
+         {"remove 3 ' '", "insert 5 '" + Blanks(23) + "3'", "caret 29", "answer '3'"}},
         {"an error in place of an answer",
          [](RDisplayText& p) {
              p.InsertText("1/0");
              ShowAnswer(p, "1");
          },
          [](RDisplayText& p) { ShowAnswer(p, "ERROR F"); },
-         {"replace 22 '      1'>'ERROR F'", "answer 'ERROR F'"}},
+         {"remove 5 '" + Blanks(23) + "1'", "insert 5 '" + Blanks(17) + "ERROR F'",
+          "answer 'ERROR F'"}},
         {"the left arrow after an answer",
          [](RDisplayText& p) {
              p.InsertText("12");
              ShowAnswer(p, "12");
          },
          [](RDisplayText& p) { p.CursorLeft(); },
-         {"remove 4 '" + Blanks(22) + "12'", "caret 2"}},
+         {"replace 0 '12\n\n" + Blanks(22) + "12'>'12\n\n'", "caret 2"}},
+        {"a fresh line after an answer",
+         [](RDisplayText& p) {
+             p.InsertText("12");
+             ShowAnswer(p, "12");
+         },
+         [](RDisplayText& p) {
+             p.ClearText();
+             p.Redraw();
+         },
+         {"replace 0 '12\n\n" + Blanks(22) + "12'>'\n\n'", "caret 0"}},
         {"a redraw that changes nothing",
          [](RDisplayText& p) { p.InsertText("12"); },
          [](RDisplayText& p) { p.Redraw(); },
@@ -247,4 +289,52 @@ TEST_F(AccessibleDisplay, NewsTellsWhatChangedOnTheDisplay) {
         c.Change(Shown);
         EXPECT_EQ(Described(listener.Update(*Panel)), c.Expected);
     }
+}
+
+// While the window's focus is elsewhere (its menu, a dialog), a screen reader listens there:
+// the display holds its news, and when the focus comes back it tells of the focus alone, to be
+// read as it then is.
+TEST_F(AccessibleDisplay, NewsWaitsWhileTheFocusIsAway) {
+    RDisplayAnnouncer listener;
+    listener.Update(*Panel);
+    listener.FocusLeft();
+    Shown.InsertText("1+2*3");
+    ShowAnswer(Shown, "7");
+    EXPECT_EQ(Described(listener.Update(*Panel)), QStringList());
+    EXPECT_EQ(Described(listener.FocusReturned(*Panel)), QStringList({"focus"}));
+    EXPECT_EQ(Described(listener.Update(*Panel)), QStringList())
+        << "what changed meanwhile is read with the focus";
+    Shown.CursorLeft();
+    EXPECT_EQ(Described(listener.Update(*Panel)),
+              QStringList({"replace 0 '1+2*3\n\n" + Blanks(23) + "7'>'1+2*3\n\n'", "caret 5"}));
+
+    // The panel follows its window's focus, a popup menu's going and coming included.
+    Window.setFocusPolicy(Qt::StrongFocus);
+    Window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Window));
+    Window.setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), &Window);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Interface()->state().focused);
+    const auto focus = [this](QEvent::Type type) {
+        QFocusEvent event(type, Qt::PopupFocusReason);
+        QCoreApplication::sendEvent(&Window, &event);
+    };
+    focus(QEvent::FocusOut);
+    EXPECT_FALSE(Panel->FocusTold());
+    EXPECT_FALSE(Interface()->state().focused);
+    focus(QEvent::FocusIn);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Panel->FocusTold());
+    EXPECT_TRUE(Interface()->state().focused);
+
+    // OFF broke a run from the menu: the focus is told once "BREAK" is drawn.
+    focus(QEvent::FocusOut);
+    Panel->ExpectAnswer(true);
+    focus(QEvent::FocusIn);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Panel->FocusTold());
+    ShowAnswer(Shown, "BREAK");
+    Panel->ExpectAnswer(false);
+    EXPECT_TRUE(Panel->FocusTold());
 }

@@ -26,12 +26,15 @@ CALCULATION = [
     ("press", ["1", "+", "2", "*", "3"]),
     ("line", "1+2*3"),
     ("caret", 5),
+    ("selected", ""),
     ("press", ["enter"]),
     ("answer", "7"),
     ("heard", "7"),
+    ("selected", "7"),
     ("press", ["1", "/", "0", "enter"]),
     ("answer", "ERROR F"),
     ("heard", "ERROR F"),
+    ("selected", "ERROR F"),
     ("press", ["shift"]),
     ("on", "shift"),
     ("key", "!"),
@@ -51,23 +54,46 @@ CALCULATION = [
 
 # The array dialog used through the bus alone: its controls by name, an array added, and the
 # array then used on the display.
-ARRAY_DIALOG = [
+ARRAY_OPENED = [
     ("open", ("array", "Array setting")),
     ("find", [("list", "Arrays"), ("text", "Array name"), ("text", "Size"),
               ("push button", "Add"), ("push button", "Delete"), ("push button", "OK"),
               ("push button", "Cancel")]),
+]
+ARRAY_ADDED = [
     ("type", ("Array name", "v")),
     ("type", ("Size", "7")),
     ("press dialog", "Add"),
     ("list has", ("Arrays", "V(7)")),
+]
+ARRAY_USED = [
     ("close", "OK"),
     ("press", ["V", "shift", "(", "7", "shift", ")", "=", "2", ".", "5", "enter"]),
     ("answer", "2.5"),
 ]
+# A screen reader is told of the line added, from the control that holds the focus: under X11
+# the dialog has it; a headless compositor gives no window the keyboard.
+ARRAY_TOLD = [("told", "V(7) added")]
+# Why a size cannot be added is told as it is typed into the box that holds the focus.
+ARRAY_REASON_TOLD = [
+    ("focus", "Size"),
+    ("type", ("Size", "0")),
+    ("told", "The size must be at least 1."),
+]
 
-# The configuration dialog's controls by name, then Cancel.
+# The window's menu from the Menu key: among the application's children while it is open, where
+# a screen reader finds the object that has the focus. Synthetic keys need X11, and a window
+# that holds the keyboard: no window manager gives it back when a dialog closes.
+WINDOW_MENU = [
+    ("key press", 0xFF67),
+    ("child", ("popup menu", "ZT-9")),
+    ("key press", 0xFF1B),
+    ("no child", ("popup menu", "ZT-9")),
+]
+
+# The configuration dialog, named for what it is, its controls by name, then Cancel.
 CONFIG_DIALOG = [
-    ("open", ("Configuration", "ZT-9")),
+    ("open", ("Configuration", "Configuration")),
     ("find", [("radio button", "No format"), ("radio button", "Format string"),
               ("text", "Format string"), ("check box", "delete previous file every starting"),
               ("push button", "Import MACRO ..."), ("push button", "Export MACRO ..."),
@@ -86,8 +112,11 @@ ERROR_DETAIL = [
 
 SCENARIOS = {
     # Under X11 the window holds the keyboard focus, which the display reports as its own.
-    "x11": [("focused", "Display")] + CALCULATION + ARRAY_DIALOG + CONFIG_DIALOG + ERROR_DETAIL,
-    "wayland": CALCULATION + ARRAY_DIALOG,
+    # Every key edits the display: it is editable, though not through the bus.
+    "x11": ([("focused", "Display"), ("editable", "Display")] + CALCULATION + WINDOW_MENU
+            + ARRAY_OPENED + ARRAY_REASON_TOLD + ARRAY_ADDED + ARRAY_TOLD + ARRAY_USED
+            + CONFIG_DIALOG + ERROR_DETAIL),
+    "wayland": CALCULATION + ARRAY_OPENED + ARRAY_ADDED + ARRAY_USED,
 }
 
 
@@ -139,7 +168,10 @@ def named(parent, name, role=None):
 class Client:
     def __init__(self):
         self.heard = []
+        self.told = []
         pyatspi.Registry.registerEventListener(self.on_text, "object:text-changed:insert")
+        pyatspi.Registry.registerEventListener(
+            self.on_description, "object:property-change:accessible-description")
         # The library keeps names, descriptions, states and children it has read, and brings
         # them up to date only from the events it receives.
         for kind in ("object:property-change", "object:state-changed", "object:children-changed"):
@@ -153,6 +185,12 @@ class Client:
     def on_text(self, event):
         if event.source is not None and event.source.name == "Display":
             self.heard.append(event.any_data)
+
+    def on_description(self, event):
+        # What the calculator tells a screen reader comes as a description with its text;
+        # Qt's own description changes carry the object instead.
+        if isinstance(event.any_data, str) and event.any_data:
+            self.told.append(event.any_data)
 
     def find_app(self):
         for app in pyatspi.Registry.getDesktop(0):
@@ -170,6 +208,17 @@ class Client:
     @staticmethod
     def found(item):
         return item, item
+
+    def selection(self):
+        text = self.display.queryText()
+        if text.getNSelections() == 0:
+            return ""
+        start, end = text.getSelection(0)
+        return text.getText(start, end).strip()
+
+    def has_child(self, role, name):
+        return any(c is not None and c.getRoleName() == role and c.name == name
+                   and "showing" in states(c) for c in self.app)
 
     def lines(self):
         text = self.display.queryText()
@@ -200,12 +249,28 @@ class Client:
             poll(f"no text-changed event brought {argument!r}",
                  lambda: (any(t.strip() == argument for t in self.heard), self.heard))
             self.heard.clear()
+        elif action == "told":
+            poll(f"no screen reader was told {argument!r}",
+                 lambda: (argument in self.told, self.told))
+            self.told.clear()
         elif action == "description":
             poll(f"the display's description is not {argument!r}",
                  lambda: (self.display.description == argument, self.display.description))
-        elif action == "focused":
-            poll(f"{argument} does not hold the focus",
-                 lambda: ("focused" in states(self.display), states(self.display)))
+        elif action in ("focused", "editable"):
+            poll(f"{argument} is not {action}",
+                 lambda: (action in states(self.display), states(self.display)))
+        elif action == "selected":
+            # An answer on the display is its selection; nothing else is.
+            poll(f"the display's selection is not {argument!r}",
+                 lambda: (self.selection() == argument, self.selection()))
+        elif action == "key press":
+            pyatspi.Registry.generateKeyboardEvent(argument, None, pyatspi.KEY_SYM)
+        elif action in ("child", "no child"):
+            role, name = argument
+            wanted = action == "child"
+            poll(f"the application {'lacks' if wanted else 'still has'} its {role} {name!r}",
+                 lambda: (self.has_child(role, name) == wanted,
+                          [(c.getRoleName(), c.name) for c in self.app if c is not None]))
         elif action == "on":
             key = named(self.window, argument)
             poll(f"{argument} does not read as on",
@@ -227,6 +292,11 @@ class Client:
         elif action == "type":
             name, text = argument
             named(self.dialog, name, "text").queryEditableText().setTextContents(text)
+        elif action == "focus":
+            box = named(self.dialog, argument, "text")
+            box.queryComponent().grabFocus()
+            poll(f"{argument} did not take the focus",
+                 lambda: ("focused" in states(box), states(box)))
         elif action == "press dialog":
             self.press(self.dialog, argument)
         elif action == "list has":

@@ -24,9 +24,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -996,9 +998,9 @@ TEST_F(CalcFormTest, WindowButtonsAreReachableFromTheKeyboard) {
     QStringList texts;
     for (const QAction* action : menu->actions())
         texts.append(action->text());
-    EXPECT_EQ(texts, QStringList({"&Undo\tCtrl+Z", "", "&Error detail", "&Trace the next run",
-                                  "&Configuration", "&Arrays", "User &Manual\tF1", "A&bout", "",
-                                  "&Hide", "O&ff"}));
+    EXPECT_EQ(texts, QStringList({"&Undo\tCtrl+Z", "", "&Error detail", "&Configuration", "&Arrays",
+                                  "&Trace the next run", "User &Manual\tF1", "A&bout", "", "&Hide",
+                                  "O&ff"}));
 
     const auto enabled = [menu](const QString& text) {
         emit menu->aboutToShow();
@@ -1031,6 +1033,52 @@ TEST_F(CalcFormTest, WindowButtonsAreReachableFromTheKeyboard) {
             action->trigger();
     }
     EXPECT_TRUE(QFile::exists(Folder + "SNAPSHOT.DAT"));
+}
+
+// Shift+F10 opens the menu, which takes the Shift key's release. The keys show their own
+// captions again once it closes, and the next click on "clear" is no reset.
+TEST_F(CalcFormTest, TheMenuOfShiftF10LeavesNoShiftBehind) {
+    RTestForm& form = Start();
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    Do({"X=5", "{Enter}", "{Shift}"});
+    ASSERT_TRUE(form.Machine.IsShiftOn());
+    // F10 alone, with Shift held: a click would release Shift as well.
+    QKeyEvent f10(QEvent::KeyPress, Qt::Key_F10, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(&form, &f10);
+    QMenu* menu = form.WindowMenu();
+    ASSERT_TRUE(menu->isVisible());
+
+    // The application lists the open menu among its children, where a screen reader looks for
+    // the object that has the focus.
+    QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(menu);
+    const int index = application->indexOfChild(read);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(application->child(index), read);
+    EXPECT_EQ(read->parent(), application);
+
+    QTest::keyRelease(menu, Qt::Key_Shift);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    ASSERT_FALSE(menu->isVisible());
+    EXPECT_EQ(application->indexOfChild(read), -1);
+    EXPECT_FALSE(form.Machine.IsShiftOn());
+    EXPECT_EQ(form.KeyNamed("SpeedButton79")->Caption(), "clear");
+    Do({"[clear]", "X", "{Enter}"});
+    EXPECT_EQ(AnswerRow(), "5");
+
+    // A shift latched by its key on the face stays latched across the menu. The Menu key opens
+    // it from its press, in turn with the keys before it; the window system's own context menu
+    // event for that key, which overtakes them, opens nothing.
+    Do({"[shift]"});
+    QContextMenuEvent fromTheWindowSystem(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+    QCoreApplication::sendEvent(&form, &fromTheWindowSystem);
+    EXPECT_FALSE(menu->isVisible());
+    QTest::keyClick(&form, Qt::Key_Menu);
+    ASSERT_TRUE(menu->isVisible());
+    QTest::keyClick(menu, Qt::Key_Escape);
+    EXPECT_TRUE(form.Machine.IsShiftOn());
 }
 
 } // namespace
