@@ -96,6 +96,22 @@ TEST(MacroCalls, ArgumentsGoInAndTheAnswerComesBack) {
          103,
          1,
          {}},
+        {"a macro's answer is the first of the values it leaves, two of them",
+         [](RProgram& p) {
+             p.Main().Push(100).Push(2).CallMacro(1, F).Bytes({Op::ADD});
+             p.F().Argument(1).Push(5);
+         },
+         102,
+         1,
+         {}},
+        {"a macro's answer is the first of the values it leaves, three of them",
+         [](RProgram& p) {
+             p.Main().Push(100).Push(2).CallMacro(1, F).Bytes({Op::ADD});
+             p.F().Argument(1).Push(5).Push(6);
+         },
+         102,
+         1,
+         {}},
         {"$F(2) calls $G($1,10); %PRINT and warnings name their macro",
          [](RProgram& p) {
              p.Main().Push(2).CallMacro(1, F);
@@ -189,6 +205,20 @@ TEST(MacroCalls, ABreakStopsEveryCaller) {
     stopper.join();
     EXPECT_EQ(p.E.StackTop, 1);
     EXPECT_EQ(p.E.Stack[0], 50.0);
+
+    // The caller's values under the argument stay in their slots.
+    RProgram below;
+    below.Main().Push(7).Push(8).Push(9).Push(3).CallMacro(1, F);
+    below.F().JumpBackTo(Op::JUMPBACK, 0);
+    std::thread secondStopper([&below] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        below.E.BreakRequest.store(1, std::memory_order_relaxed);
+    });
+    EXPECT_EQ(below.E.Run(), REquationEval::RunBroken);
+    secondStopper.join();
+    ASSERT_EQ(below.E.StackTop, 4);
+    EXPECT_EQ(std::vector<double>(below.E.Stack.begin(), below.E.Stack.begin() + 4),
+              std::vector<double>({7, 8, 9, 3}));
 
     // A request pending before the run stops it at the first call as before a jump.
     RProgram pending;
