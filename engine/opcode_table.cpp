@@ -37,6 +37,7 @@ constexpr RByteMaps BuildByteMaps() {
         case ROperandKind::UnknownSub:
         case ROperandKind::StoreKind:
         case ROperandKind::Kind:
+        case ROperandKind::ArgumentSlot:
             break;
         case ROperandKind::None:
         case ROperandKind::Variable:
@@ -124,6 +125,7 @@ bool ReadInstruction(const REquationEval& evaluator, const ByteCode& code, std::
     case ROperandKind::None:
     case ROperandKind::Intrinsic:
     case ROperandKind::UnknownSub:
+    case ROperandKind::ArgumentSlot:
         break;
     case ROperandKind::Variable:
     case ROperandKind::Constant:

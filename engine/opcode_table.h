@@ -29,6 +29,8 @@ enum class ROperandKind : std::uint8_t {
     StoreKind,     // STORE, a reserved kind, an index when its Count > 0
     Macro,         // a byte with the number of arguments, then a code unit of the program
     Argument,      // the number of an argument of the call under way, 1..9, or 0 for their count
+    ArgumentSlot,  // no byte: an argument that every call of the macro passes, which the decoder
+                   // resolves to its slot's distance from the top of the stack
 };
 
 // What a guarded operation checks before it computes, on the argument it names.
@@ -134,6 +136,7 @@ inline constexpr double TinyArgument = 1e-10;
       0.0, nullptr, CALLMACRO)                                                                     \
     X(LOADARG, Op::LOADARG, 0, Argument, "-> argument", MissingArgument, 0.0, "Missing argument",  \
       LOADARG)                                                                                     \
+    X(LOADARGSLOT, Op::LOADARG, 0, ArgumentSlot, "-> argument", None, 0.0, nullptr, LOADARGSLOT)   \
     X(DROP, Op::DROP, 0, None, "TOS -> ; drops TOS", None, 0.0, nullptr, DROP)
 
 // Fused rows: instructions the decoder fuses into one that does the work of all, so that a
@@ -370,7 +373,8 @@ constexpr bool IntrinsicsLeaveOneResult() {
 }
 
 // The second byte a row claims, or -1 when it claims its first byte whole; -2 for the
-// catch-all rows, which claim what no other row does.
+// catch-all rows, which claim what no other row does, and for the rows the decoder makes of
+// another row's instructions, which claim nothing.
 constexpr int ClaimedSecondByte(const ROpInfo& row) {
     switch (row.Operand) {
     case ROperandKind::Intrinsic:
@@ -380,6 +384,7 @@ constexpr int ClaimedSecondByte(const ROpInfo& row) {
     case ROperandKind::UnknownSub:
     case ROperandKind::Kind:
     case ROperandKind::StoreKind:
+    case ROperandKind::ArgumentSlot:
         return -2;
     default:
         return -1;

@@ -687,6 +687,10 @@ int REquationEval::RunDecoded() {
                 PUSH_VALUE(argument);
                 NEXT;
             }
+            CASE(LOADARGSLOT) {
+                PUSH_VALUE(sp[ip->Slot]);
+                NEXT;
+            }
 
             ZT9_FUSED_WITH_PUSHES(PUSH_CASES, _)
             ZT9_FUSED_WITH_BRANCH(BRANCH_CASES, _)

@@ -7,6 +7,7 @@
 #include "engine/equation_eval.h"
 #include "tests/support/qt_print.h"
 
+#include <QRegularExpression>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -236,6 +237,56 @@ TEST(MacroCalls, FaultsInsideACallLeaveTheFirstPartAsTheCallFoundIt) {
     EXPECT_THROW(p.E.Run(), RFloatingPointFault);
     EXPECT_EQ(p.E.StackTop, 2);
     EXPECT_EQ(p.E.Stack[1], 1e300);
+}
+
+// An argument that every call of the macro passes is read from its slot, the decoder having
+// proven where that lies; a macro called with different counts reads through its call's frame
+// and count. Both read alike at every depth of the macro's part, and $0 is the count in both.
+TEST(MacroCalls, ArgumentsReadAlikeWhetherEveryCallPassesThemOrNot) {
+    // $F = 7 + ($1 - $2 * 10) + $3 * 100 + $0, each argument read at another depth; the line
+    // adds $F(1,2,3) and the second call to 1000.
+    auto build = [](RProgram& p, bool secondPassesThree) {
+        p.Main().Push(1000).Push(1).Push(2).Push(3).CallMacro(3, F).Bytes({Op::ADD});
+        p.Main().Push(4).Push(5);
+        if (secondPassesThree)
+            p.Main().Push(6);
+        p.Main().CallMacro(secondPassesThree ? 3 : 2, F).Bytes({Op::ADD});
+        p.F().Push(7).Argument(1).Argument(2).Push(10).Bytes({Op::MUL, Op::SUB, Op::ADD});
+        p.F().Argument(3).Push(100).Bytes({Op::MUL, Op::ADD}).Argument(0).Bytes({Op::ADD});
+    };
+    struct Row {
+        bool SecondPassesThree;
+        double Answer;
+        QStringList Messages;
+        bool ReadFromSlots;
+    };
+    const Row rows[] = {
+        {true, 1000 + 291 + 564, {}, true},
+        {false,
+         1000 + 291 - 37,
+         {"? WARNING   Group: 0 Pointer:000011 Missing argument in $F"},
+         false},
+    };
+    for (const Row& row : rows) {
+        for (const bool fuse : {true, false}) {
+            RProgram p;
+            build(p, row.SecondPassesThree);
+            p.E.FuseInstructions = fuse;
+            EXPECT_EQ(p.E.Run(), REquationEval::RunEnded);
+            EXPECT_EQ(p.E.Stack[0], row.Answer);
+            EXPECT_EQ(p.E.StackTop, 1);
+            EXPECT_EQ(p.E.Messages, row.Messages);
+
+            RDecodedProgram program;
+            program.Decode(p.E, p.E.Groups[0].Code);
+            const QStringList text = DisassembleDecoded(program.Instructions());
+            EXPECT_EQ(text.filter(QStringLiteral("LOADARGSLOT")).size(), row.ReadFromSlots ? 3 : 0)
+                << text.join(u'|').toStdString();
+            EXPECT_EQ(text.filter(QRegularExpression(QStringLiteral("LOADARG$"))).size(),
+                      row.ReadFromSlots ? 1 : 4)
+                << text.join(u'|').toStdString();
+        }
+    }
 }
 
 TEST(MacroCalls, TheDecoderRefusesCallsItCannotProve) {
