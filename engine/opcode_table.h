@@ -179,12 +179,15 @@ inline constexpr double TinyArgument = 1e-10;
     X(PUSH_##op##_STORE_JUMP, LOADRESERVED, op##_STORE_JUMP)                                       \
     X(PUSH_PUSH_##op##_STORE_JUMP, LOADRESERVED, PUSH_##op##_STORE_JUMP)
 
-// X(Name, case of the first instruction, operation of the second).
+// X(Name, case of the first instruction, operation of the second). The last two stand alone: an
+// assignment and the jump after it, and an array element read at a subscript pushed from a
+// variable or a constant.
 #define ZT9_FUSED_ROWS(X)                                                                          \
     ZT9_FUSED_WITH_PUSHES(ZT9_PUSH_ROWS, X)                                                        \
     ZT9_FUSED_WITH_BRANCH(ZT9_BRANCH_ROWS, X)                                                      \
     ZT9_FUSED_WITH_STORE(ZT9_STORE_ROWS, X)                                                        \
-    X(STORE_JUMP, STORERESERVED, JUMPBACK)
+    X(STORE_JUMP, STORERESERVED, JUMPBACK)                                                         \
+    X(PUSH_LOADELEM, LOADRESERVED, LOADELEM)
 
 // END stands behind the last instruction of a decoded program; the fused rows follow the
 // operations.

@@ -473,6 +473,19 @@ int REquationEval::RunDecoded() {
         JUMP_TO(ip->Target);                                                                       \
     }                                                                                              \
     NEXT
+// The element of the instruction's array at the subscript into `element`; element 1, with a
+// warning, for a subscript outside the array.
+#define LOAD_ELEMENT(subscript, element)                                                           \
+    {                                                                                              \
+        RLocalArray& array = *ip->Array;                                                           \
+        std::ptrdiff_t i = ElementIndex((subscript), array.Size);                                  \
+        if (i < 0) [[unlikely]] {                                                                  \
+            SYNC;                                                                                  \
+            Warn(ip->Pointer, InfoOf(ROp::LOADELEM).Warning, fp);                                  \
+            i = SubstituteElement<ROp::LOADELEM>();                                                \
+        }                                                                                          \
+        (element) = array.Data[static_cast<std::size_t>(i)];                                       \
+    }
 // TOS -> result, for the rows of ZT9_FUNCTIONS.
 #define FUNCTION(name)                                                                             \
     double a = tos;                                                                                \
@@ -620,14 +633,7 @@ int REquationEval::RunDecoded() {
             }
 
             CASE(LOADELEM) {
-                RLocalArray& array = *ip->Array;
-                std::ptrdiff_t i = ElementIndex(TOS, array.Size);
-                if (i < 0) [[unlikely]] {
-                    SYNC;
-                    Warn(ip->Pointer, InfoOf(ROp::LOADELEM).Warning, fp);
-                    i = SubstituteElement<ROp::LOADELEM>();
-                }
-                TOS = array.Data[static_cast<std::size_t>(i)];
+                LOAD_ELEMENT(TOS, TOS);
                 NEXT;
             }
             CASE(STOREELEM) {
@@ -700,6 +706,13 @@ int REquationEval::RunDecoded() {
                 THEN;
                 JUMP_TO(ip->Target);
             }
+            CASE(PUSH_LOADELEM) {
+                ++ip;
+                double element;
+                LOAD_ELEMENT(*ip[-1].Cell, element);
+                PUSH_VALUE(element);
+                NEXT;
+            }
         }
     finished:
         StackTop = static_cast<std::int32_t>(sp - Stack.data());
@@ -738,6 +751,7 @@ int REquationEval::RunDecoded() {
 #undef ARITHMETIC_STORE
 #undef COMPARE
 #undef COMPARE_JUMP_FALSE
+#undef LOAD_ELEMENT
 #undef FUNCTION
 #undef ARITHMETIC_CASE
 #undef COMPARISON_CASE

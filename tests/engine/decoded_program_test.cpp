@@ -373,6 +373,7 @@ TEST(DecodedProgram, EveryFusedRowRunsAsItsInstructionsApart) {
         StoreX,       // STORE into X
         JumpFalse,    // JUMPFALSE over "Y = 7"
         Jump,         // JUMP over "Y = 7"
+        LoadElement,  // LOADELEM of A
     };
     struct Row {
         std::string Fused;
@@ -409,6 +410,8 @@ TEST(DecodedProgram, EveryFusedRowRunsAsItsInstructionsApart) {
         rows.push_back({"PUSH_PUSH_" + name + "_STORE_JUMP", {PushA, PushB, op, StoreX, Jump}});
     }
     rows.push_back({"STORE_JUMP", {PushA, Cut, StoreX, Jump}});
+    // The first operand as a subscript of A, inside and outside it.
+    rows.push_back({"PUSH_LOADELEM", {PushA, LoadElement}});
     // AND runs as MUL, fused or not.
     rows.push_back({"PUSH_PUSH_MUL", {PushA, PushB, Op::AND}});
 
@@ -437,6 +440,9 @@ TEST(DecodedProgram, EveryFusedRowRunsAsItsInstructionsApart) {
             case JumpFalse:
             case Jump:
                 c.WithOperand(step == Jump ? Op::JUMP : Op::JUMPFALSE, 5).Push(7).Store(2);
+                break;
+            case LoadElement:
+                c.WithOperand(Op::LOADELEM, 1);
                 break;
             default:
                 c.Bytes({step});
