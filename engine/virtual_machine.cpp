@@ -455,9 +455,13 @@ int REquationEval::RunDecoded() {
     COMPUTE(name, pushed);                                                                         \
     RESULT(pushed, r)
 // An operator and the store of its result; ip ends on the store.
+// The store finds the result on the stack when it checks the depth: in between, the stack
+// pointer stands where the two instructions apart leave it.
 #define ARITHMETIC_STORE(name, pushed)                                                             \
     COMPUTE(name, pushed);                                                                         \
+    sp += (pushed)-1;                                                                              \
     THEN;                                                                                          \
+    sp -= (pushed)-1;                                                                              \
     *ip->Cell = r;                                                                                 \
     RESULT_POPPED(pushed, r)
 // NOS TOS -> 1 or 0, for the rows of ZT9_COMPARISONS; holds keeps the outcome.
