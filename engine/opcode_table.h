@@ -161,7 +161,8 @@ inline constexpr double TinyArgument = 1e-10;
 #define ZT9_FUSED_WITH_BRANCH(F, X) F(X, GT) F(X, GE) F(X, EQ) F(X, LE) F(X, LT) F(X, NE)
 //   op_STORE, PUSH_op_STORE, PUSH_PUSH_op_STORE: an operator and the store of its result, with
 //   its second operand pushed, and with both; the same with _STORE_JUMP, the assignment before
-//   the jump that closes a branch or a loop.
+//   the jump that closes a branch or a loop, and with _STOREELEM, the assignment of an array
+//   element.
 #define ZT9_FUSED_WITH_STORE(F, X) F(X, ADD) F(X, SUB) F(X, MUL) F(X, DIV)
 
 #define ZT9_PUSH_ROWS(X, op)                                                                       \
@@ -177,7 +178,10 @@ inline constexpr double TinyArgument = 1e-10;
     X(PUSH_PUSH_##op##_STORE, LOADRESERVED, PUSH_##op##_STORE)                                     \
     X(op##_STORE_JUMP, op, STORE_JUMP)                                                             \
     X(PUSH_##op##_STORE_JUMP, LOADRESERVED, op##_STORE_JUMP)                                       \
-    X(PUSH_PUSH_##op##_STORE_JUMP, LOADRESERVED, PUSH_##op##_STORE_JUMP)
+    X(PUSH_PUSH_##op##_STORE_JUMP, LOADRESERVED, PUSH_##op##_STORE_JUMP)                           \
+    X(op##_STOREELEM, op, STOREELEM)                                                               \
+    X(PUSH_##op##_STOREELEM, LOADRESERVED, op##_STOREELEM)                                         \
+    X(PUSH_PUSH_##op##_STOREELEM, LOADRESERVED, PUSH_##op##_STOREELEM)
 
 // X(Name, case of the first instruction, operation of the second). The last two stand alone: an
 // assignment and the jump after it, and an array element read at a subscript pushed from a

@@ -464,6 +464,45 @@ int REquationEval::RunDecoded() {
     sp -= (pushed)-1;                                                                              \
     *ip->Cell = r;                                                                                 \
     RESULT_POPPED(pushed, r)
+// The value into the element of the instruction's array at the subscript; nothing, with a
+// warning, for a subscript outside the array: a read may stand in element 1 for the missing
+// one, but a write there would corrupt the data unseen.
+#define STORE_ELEMENT(subscript, value)                                                            \
+    {                                                                                              \
+        RLocalArray& array = *ip->Array;                                                           \
+        const std::ptrdiff_t i = ElementIndex((subscript), array.Size);                            \
+        if (i < 0) [[unlikely]] {                                                                  \
+            SYNC;                                                                                  \
+            Warn(ip->Pointer, InfoOf(ROp::STOREELEM).Warning, fp);                                 \
+        } else {                                                                                   \
+            array.Data[static_cast<std::size_t>(i)] = (value);                                     \
+        }                                                                                          \
+    }
+// An operator and the element assignment of its result: the subscript lies under the
+// operator's first operand. As STOREELEM does, the subscript's slot takes the value, so that
+// an element assignment on an empty stack leaves its value in Stack[0] as the answer.
+#define ARITHMETIC_STORE_ELEMENT(name, pushed)                                                     \
+    COMPUTE(name, pushed);                                                                         \
+    sp += (pushed)-1;                                                                              \
+    THEN;                                                                                          \
+    sp -= (pushed)-1;                                                                              \
+    STORE_ELEMENT((pushed) == 2 ? tos : (pushed) == 1 ? nos : sp[-3], r);                          \
+    if constexpr ((pushed) == 2) {                                                                 \
+        sp[-1] = r;                                                                                \
+        tos = nos;                                                                                 \
+        nos = sp[-3];                                                                              \
+        --sp;                                                                                      \
+    } else if constexpr ((pushed) == 1) {                                                          \
+        sp[-2] = r;                                                                                \
+        tos = sp[-3];                                                                              \
+        nos = sp[-4];                                                                              \
+        sp -= 2;                                                                                   \
+    } else {                                                                                       \
+        sp[-3] = r;                                                                                \
+        tos = sp[-4];                                                                              \
+        nos = sp[-5];                                                                              \
+        sp -= 3;                                                                                   \
+    }
 // NOS TOS -> 1 or 0, for the rows of ZT9_COMPARISONS; holds keeps the outcome.
 #define COMPARE(name, pushed)                                                                      \
     const bool holds = Holds<ROp::name>(OPERAND_A(pushed), OPERAND_B(pushed));                     \
@@ -569,6 +608,20 @@ int REquationEval::RunDecoded() {
         ARITHMETIC_STORE(name, 2);                                                                 \
         THEN;                                                                                      \
         JUMP_TO(ip->Target);                                                                       \
+    }                                                                                              \
+    CASE(name##_STOREELEM) {                                                                       \
+        ARITHMETIC_STORE_ELEMENT(name, 0);                                                         \
+        NEXT;                                                                                      \
+    }                                                                                              \
+    CASE(PUSH_##name##_STOREELEM) {                                                                \
+        ++ip;                                                                                      \
+        ARITHMETIC_STORE_ELEMENT(name, 1);                                                         \
+        NEXT;                                                                                      \
+    }                                                                                              \
+    CASE(PUSH_PUSH_##name##_STOREELEM) {                                                           \
+        ip += 2;                                                                                   \
+        ARITHMETIC_STORE_ELEMENT(name, 2);                                                         \
+        NEXT;                                                                                      \
     }
 
     // StackTop follows the first part's top on every way out: end, break, a call too deep and
@@ -641,17 +694,8 @@ int REquationEval::RunDecoded() {
                 NEXT;
             }
             CASE(STOREELEM) {
-                RLocalArray& array = *ip->Array;
-                const std::ptrdiff_t i = ElementIndex(NOS, array.Size);
                 const double value = TOS;
-                // A subscript outside the array writes nothing: a read may stand in element 1
-                // for the missing one, but a write there would corrupt the data unseen.
-                if (i < 0) [[unlikely]] {
-                    SYNC;
-                    Warn(ip->Pointer, InfoOf(ROp::STOREELEM).Warning, fp);
-                } else {
-                    array.Data[static_cast<std::size_t>(i)] = value;
-                }
+                STORE_ELEMENT(NOS, value);
                 // The subscript's slot takes the value too, so that an element assignment on
                 // an empty stack leaves its value in Stack[0] as the answer.
                 RESULT_POPPED(0, value);
@@ -756,6 +800,8 @@ int REquationEval::RunDecoded() {
 #undef COMPARE
 #undef COMPARE_JUMP_FALSE
 #undef LOAD_ELEMENT
+#undef STORE_ELEMENT
+#undef ARITHMETIC_STORE_ELEMENT
 #undef FUNCTION
 #undef ARITHMETIC_CASE
 #undef COMPARISON_CASE

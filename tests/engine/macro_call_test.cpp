@@ -8,6 +8,7 @@
 #include "tests/support/qt_print.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -366,7 +367,8 @@ ROutcome RunOnce(const std::function<void(RProgram&, int x)>& build, bool fuse) 
     } catch (const RFloatingPointFault&) {
         out.Fault = true;
     }
-    out.Stack.assign(p.E.Stack.begin(), p.E.Stack.begin() + p.E.StackTop);
+    // The stack as far as it holds values, and slot 0, the answer, even on an empty stack.
+    out.Stack.assign(p.E.Stack.begin(), p.E.Stack.begin() + std::max(p.E.StackTop, 1));
     for (const RLocalVar& v : p.E.Variables)
         out.Variables.push_back(v.Value);
     out.Messages = p.E.Messages;
@@ -390,6 +392,15 @@ TEST(MacroCalls, FusedAndUnfusedCallsLeaveTheSameState) {
         },
         // The count-down too deep.
         [](RProgram& p, int) { BuildCountDown(p, REquationEval::MaxCallDepth + 5); },
+        // $F(10,20) assigns A(5) = X*1 + X*1 outside A, the assignment fused with the addition,
+        // which empties its part, then answers $2 - $1: the empty part's top values stand for
+        // the arguments below it, which the push of $2 writes back before $1 is read.
+        [](RProgram& p, int x) {
+            p.E.DefineArray(QStringLiteral("A"), 3, nullptr);
+            p.Main().Push(10).Push(20).CallMacro(2, F);
+            p.F().Push(5).Load(x).Push(1).Bytes({Op::MUL}).Load(x).Push(1).Bytes({Op::MUL});
+            p.F().Bytes({Op::ADD}).StoreElement(1).Argument(2).Argument(1).Bytes({Op::SUB});
+        },
     };
     for (const auto& build : builds) {
         const ROutcome unfused = RunOnce(build, false);
