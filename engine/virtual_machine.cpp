@@ -363,6 +363,7 @@ int REquationEval::RunDecoded() {
     tos = nos;                                                                                     \
     nos = sp[-3];                                                                                  \
     --sp
+// A cell's value read after the shift, so that GCC loads it straight into TOS's register.
 #define PUSH                                                                                       \
     sp[-2] = nos;                                                                                  \
     nos = tos;                                                                                     \
