@@ -101,6 +101,7 @@ void RDecodedProgram::Decode(REquationEval& evaluator, const ByteCode& code) {
         InsertTracePoints(group);
     ResolveCalls();
     ProveStackDepth();
+    ResolveArguments();
     if (evaluator.FuseInstructions)
         FusePairs();
     else
@@ -185,6 +186,8 @@ void RDecodedProgram::DecodeUnit(REquationEval& e, const ByteCode& program) {
                 Refuse(index, "argument number outside 0..9");
             in.Arguments = static_cast<std::uint8_t>(raw.Operand);
             break;
+        case ROperandKind::ArgumentSlot:
+            break;
         }
         Code.push_back(in);
     }
@@ -210,6 +213,8 @@ void RDecodedProgram::DecodeUnit(REquationEval& e, const ByteCode& program) {
 }
 
 namespace {
+constexpr int NoCalls = -1;
+constexpr int Mixed = -2;
 
 // The step that a TRACE in front of the instruction tells, if any. next is the first byte after
 // the instruction; for END, the end of its unit.
@@ -290,15 +295,19 @@ void RDecodedProgram::InsertTracePoints(const CodeGroup& group) {
 
 void RDecodedProgram::ResolveCalls() {
     // Unit numbers to first instructions, then indexes to addresses, now that the array no
-    // longer moves.
+    // longer moves. The first unit runs from the display, without arguments.
+    CallArguments.assign(UnitList.size(), NoCalls);
+    CallArguments[0] = 0;
     for (std::size_t i = 0; i < Code.size(); ++i) {
         RDecodedInstruction& in = Code[i];
         if (InfoOf(in.Op).Operand != ROperandKind::Macro)
             continue;
         if (in.TargetIndex < 0 || static_cast<std::size_t>(in.TargetIndex) >= UnitList.size())
             Refuse(i, "call of a macro outside the program");
-        in.TargetIndex =
-            static_cast<std::ptrdiff_t>(UnitList[static_cast<std::size_t>(in.TargetIndex)].Entry);
+        const auto unit = static_cast<std::size_t>(in.TargetIndex);
+        int& count = CallArguments[unit];
+        count = count == NoCalls || count == in.Arguments ? in.Arguments : Mixed;
+        in.TargetIndex = static_cast<std::ptrdiff_t>(UnitList[unit].Entry);
     }
     for (RDecodedInstruction& in : Code) {
         const ROperandKind kind = InfoOf(in.Op).Operand;
@@ -349,6 +358,26 @@ void RDecodedProgram::ProveStackDepth() {
     // Unreached instructions never run; their depth only has to be a number.
     for (std::size_t i = 0; i < Code.size(); ++i)
         Code[i].Depth = static_cast<std::int16_t>(std::max(DepthAt[i], 0));
+}
+
+void RDecodedProgram::ResolveArguments() {
+    // In a macro that every call passes the same number of arguments, an argument it reads lies
+    // where the decoder knows: the arguments end where the call's part begins, and the depth
+    // of the part on entry to each instruction is proven. Such a read needs neither the frame
+    // nor the count, nor any check.
+    for (std::size_t u = 0; u < UnitList.size(); ++u) {
+        const int count = CallArguments[u];
+        if (count < 0)
+            continue;
+        const std::size_t end = u + 1 < UnitList.size() ? UnitList[u + 1].Entry : Code.size();
+        for (std::size_t i = UnitList[u].Entry; i < end; ++i) {
+            RDecodedInstruction& in = Code[i];
+            if (in.Op != ROp::LOADARG || in.Arguments < 1 || in.Arguments > count)
+                continue;
+            in.Op = ROp::LOADARGSLOT;
+            in.Slot = in.Arguments - 1 - count - in.Depth;
+        }
+    }
 }
 
 void RDecodedProgram::FusePairs() {

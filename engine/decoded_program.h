@@ -33,6 +33,7 @@ struct RDecodedInstruction {
         RLocalArray* Array;                // LOADELEM, STOREELEM
         const RDecodedInstruction* Target; // jumps; CALLMACRO: the first of the macro's
         std::ptrdiff_t TargetIndex;        // jumps and calls, until decoding is complete
+        std::ptrdiff_t Slot;               // LOADARGSLOT: the argument's place from sp, below it
     };
     // Byte position that warnings and %PRINT lines name: the opcode, the sub-operation of a
     // CALL, the last operand byte of an array access.
@@ -72,6 +73,7 @@ public:
     // is the same on every path to an instruction and stays within the stack. Throws
     // RMalformedCode naming the reason, the group, the macro and the byte position when any of
     // that fails. The resolved pointers stay valid while the evaluator's lists keep their size.
+    // An argument that every call of its macro passes becomes LOADARGSLOT, read from its slot.
     void Decode(REquationEval& evaluator, const ByteCode& code);
 
     // The units' instructions, each unit followed by END; valid after Decode returned. The
@@ -89,6 +91,7 @@ private:
     void InsertTracePoints(const CodeGroup& group);
     void ResolveCalls();
     void ProveStackDepth();
+    void ResolveArguments();
     void FusePairs();
     [[noreturn]] void Refuse(std::size_t instruction, const char* reason) const;
 
@@ -103,6 +106,8 @@ private:
     // Working lists of the stack depth proof, kept for their memory.
     std::vector<int> DepthAt;
     std::vector<std::size_t> Pending;
+    // The number of arguments every call of each unit passes, NoCalls or Mixed.
+    std::vector<int> CallArguments;
 };
 
 // The message of RMalformedCode: "malformed code in group G at byte P: reason", with

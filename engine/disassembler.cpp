@@ -32,6 +32,7 @@ QString Line(const REquationEval& evaluator, const RRawInstruction& in) {
     case ROperandKind::Constant:
     case ROperandKind::Array:
     case ROperandKind::Argument:
+    case ROperandKind::ArgumentSlot:
         return text + QLatin1String(row.Name) + u' ' + operand;
     case ROperandKind::Macro:
         return text + QLatin1String(row.Name) + u' ' + QString::number(in.Selector) + u' ' +

@@ -11,11 +11,12 @@
 REquationEval::REquationEval(int groupCount)
     // The calls' parts of the block are written before they are read, and left untouched, so
     // costing no memory, until a call needs them.
-    : StackBlock(std::make_unique_for_overwrite<double[]>(StackBlockSize)),
+    : StackBlock(std::make_unique_for_overwrite<double[]>(StackGuardSlots + StackBlockSize)),
       Groups(static_cast<std::size_t>(groupCount > 0 ? groupCount : 0)),
-      Stack(StackBlock.get(), StackSize), Decoded(std::make_unique<RDecodedProgram>()),
+      Stack(StackBlock.get() + StackGuardSlots, StackSize),
+      Decoded(std::make_unique<RDecodedProgram>()),
       Frames(std::make_unique_for_overwrite<RCallFrame[]>(MaxCallDepth + 1)) {
-    std::fill(Stack.begin(), Stack.end(), 0.0);
+    std::fill(StackBlock.get(), Stack.data() + StackSize, 0.0);
 }
 
 REquationEval::~REquationEval() = default;

@@ -144,6 +144,10 @@ public:
     // at its caller's top, so that the first part and MaxCallDepth calls always fit: the depth
     // is the only limit a call checks.
     static constexpr int StackBlockSize = StackSize * (MaxCallDepth + 1);
+    // Slots of the block below the first part. The machine keeps the two values on top of the
+    // stack in registers, which on an empty stack stand for the two slots below it; these are
+    // those slots for the first part, never read as values of the stack.
+    static constexpr int StackGuardSlots = 2;
     // Run's results.
     static constexpr int RunEnded = 0;
     static constexpr int RunBroken = 1;  // stopped by BreakRequest

@@ -38,6 +38,7 @@ constexpr RByteMaps BuildByteMaps() {
         case ROperandKind::StoreKind:
         case ROperandKind::Kind:
         case ROperandKind::Trace:
+        case ROperandKind::ArgumentSlot:
             break;
         case ROperandKind::None:
         case ROperandKind::Variable:
@@ -126,6 +127,7 @@ bool ReadInstruction(const REquationEval& evaluator, const ByteCode& code, std::
     case ROperandKind::Intrinsic:
     case ROperandKind::UnknownSub:
     case ROperandKind::Trace:
+    case ROperandKind::ArgumentSlot:
         break;
     case ROperandKind::Variable:
     case ROperandKind::Constant:

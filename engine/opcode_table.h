@@ -30,6 +30,8 @@ enum class ROperandKind : std::uint8_t {
     Macro,         // a byte with the number of arguments, then a code unit of the program
     Argument,      // the number of an argument of the call under way, 1..9, or 0 for their count
     Trace,         // no byte: only a traced decode makes it, in front of what it traces
+    ArgumentSlot,  // no byte: an argument that every call of the macro passes, which the decoder
+                   // resolves to its slot's distance from the top of the stack
 };
 
 // What a guarded operation checks before it computes, on the argument it names.
@@ -135,6 +137,7 @@ inline constexpr double TinyArgument = 1e-10;
       0.0, nullptr, CALLMACRO)                                                                     \
     X(LOADARG, Op::LOADARG, 0, Argument, "-> argument", MissingArgument, 0.0, "Missing argument",  \
       LOADARG)                                                                                     \
+    X(LOADARGSLOT, Op::LOADARG, 0, ArgumentSlot, "-> argument", None, 0.0, nullptr, LOADARGSLOT)   \
     X(DROP, Op::DROP, 0, None, "TOS -> ; drops TOS", None, 0.0, nullptr, DROP)                     \
     X(TRACE, 0, 0, Trace, "-> ; tells the trace what the next instruction does", None, 0.0,        \
       nullptr, TRACE)
@@ -161,7 +164,8 @@ inline constexpr double TinyArgument = 1e-10;
 #define ZT9_FUSED_WITH_BRANCH(F, X) F(X, GT) F(X, GE) F(X, EQ) F(X, LE) F(X, LT) F(X, NE)
 //   op_STORE, PUSH_op_STORE, PUSH_PUSH_op_STORE: an operator and the store of its result, with
 //   its second operand pushed, and with both; the same with _STORE_JUMP, the assignment before
-//   the jump that closes a branch or a loop.
+//   the jump that closes a branch or a loop, and with _STOREELEM, the assignment of an array
+//   element.
 #define ZT9_FUSED_WITH_STORE(F, X) F(X, ADD) F(X, SUB) F(X, MUL) F(X, DIV)
 
 #define ZT9_PUSH_ROWS(X, op)                                                                       \
@@ -177,14 +181,20 @@ inline constexpr double TinyArgument = 1e-10;
     X(PUSH_PUSH_##op##_STORE, LOADRESERVED, PUSH_##op##_STORE)                                     \
     X(op##_STORE_JUMP, op, STORE_JUMP)                                                             \
     X(PUSH_##op##_STORE_JUMP, LOADRESERVED, op##_STORE_JUMP)                                       \
-    X(PUSH_PUSH_##op##_STORE_JUMP, LOADRESERVED, PUSH_##op##_STORE_JUMP)
+    X(PUSH_PUSH_##op##_STORE_JUMP, LOADRESERVED, PUSH_##op##_STORE_JUMP)                           \
+    X(op##_STOREELEM, op, STOREELEM)                                                               \
+    X(PUSH_##op##_STOREELEM, LOADRESERVED, op##_STOREELEM)                                         \
+    X(PUSH_PUSH_##op##_STOREELEM, LOADRESERVED, PUSH_##op##_STOREELEM)
 
-// X(Name, case of the first instruction, operation of the second).
+// X(Name, case of the first instruction, operation of the second). The last two stand alone: an
+// assignment and the jump after it, and an array element read at a subscript pushed from a
+// variable or a constant.
 #define ZT9_FUSED_ROWS(X)                                                                          \
     ZT9_FUSED_WITH_PUSHES(ZT9_PUSH_ROWS, X)                                                        \
     ZT9_FUSED_WITH_BRANCH(ZT9_BRANCH_ROWS, X)                                                      \
     ZT9_FUSED_WITH_STORE(ZT9_STORE_ROWS, X)                                                        \
-    X(STORE_JUMP, STORERESERVED, JUMPBACK)
+    X(STORE_JUMP, STORERESERVED, JUMPBACK)                                                         \
+    X(PUSH_LOADELEM, LOADRESERVED, LOADELEM)
 
 // END stands behind the last instruction of a decoded program; the fused rows follow the
 // operations.
@@ -373,7 +383,8 @@ constexpr bool IntrinsicsLeaveOneResult() {
 }
 
 // The second byte a row claims, or -1 when it claims its first byte whole; -2 for the
-// catch-all rows, which claim what no other row does.
+// catch-all rows, which claim what no other row does, and for the rows the decoder makes of
+// another row's instructions, which claim nothing.
 constexpr int ClaimedSecondByte(const ROpInfo& row) {
     switch (row.Operand) {
     case ROperandKind::Intrinsic:
@@ -384,6 +395,7 @@ constexpr int ClaimedSecondByte(const ROpInfo& row) {
     case ROperandKind::Kind:
     case ROperandKind::StoreKind:
     case ROperandKind::Trace:
+    case ROperandKind::ArgumentSlot:
         return -2;
     default:
         return -1;

@@ -12,7 +12,8 @@
 
 // Run decodes the group's code once (RDecodedProgram) and executes the decoded instructions
 // in one loop: one case per row of the opcode table and per fused row, each a few lines ending
-// in NEXT, with the stack top in a local pointer. The cases of the operators and intrinsics,
+// in NEXT, with the stack top in a local pointer and the two values on top of the stack in
+// locals of their own. The cases of the operators and intrinsics,
 // plain and fused, are generated from lists that write each operation's result once, and the
 // fused cases from the same families of operations as the fused rows. The decoder has proven
 // every operand, jump target and stack depth, and refuses code it cannot prove before anything
@@ -47,12 +48,6 @@ inline std::ptrdiff_t ElementIndex(double subscript, std::int32_t size) {
         return -1;
     const auto i = static_cast<std::int32_t>(y);
     return i <= size ? i - 1 : -1;
-}
-
-// The fault check for an operation whose operands are still on the stack below sp.
-ZT9_COLD double FaultCheckedOnStack(double r, const double* sp, int arity, ROp op) {
-    return arity == 2 ? FaultCheckedResult(r, sp[-2], sp[-1], 2, op)
-                      : FaultCheckedResult(r, sp[-1], 0.0, 1, op);
 }
 
 // Each operation's result, written once: its plain case and every fused case that runs it
@@ -158,14 +153,19 @@ constexpr double Substituted(double x) {
         return Row.Substitute;
 }
 
+// True for the rows whose guard fails only on arguments that make the unguarded result infinite
+// or NaN: a zero divisor (x / 0, and MOD's quotient), the square root of a negative number, the
+// arc sine and cosine outside -1..1. They test their guard on the fault check's cold path, where
+// the result says that the argument may need it, and compute again with the substitute; the
+// warning comes first all the same, and the fault check judges the second result.
+template <ROp Operation>
+inline constexpr bool GuardSeenInResult =
+    Operation == ROp::DIV || Operation == ROp::MOD || Operation == ROp::SQRT ||
+    Operation == ROp::ASIN || Operation == ROp::ACOS;
+
 // True for the rows whose guard judges NOS rather than TOS.
 template <ROp Operation>
 inline constexpr bool GuardsNos = InfoOf(Operation).Guard == RGuard::NegativeBase;
-
-// True for the rows whose fault check must see their arguments as substituted, not as they
-// are on the stack.
-template <ROp Operation>
-inline constexpr bool Guarded = InfoOf(Operation).Guard != RGuard::None;
 
 // 0-based element that replaces a subscript outside the array.
 template <ROp Operation>
@@ -378,9 +378,20 @@ int REquationEval::RunDecoded() {
     double* sp = Stack.data();
     RCallFrame* fp = Frames.get();
     RCallFrame* const deepestFrame = fp + MaxCallDepth;
+    // The two values on top of the stack, TOS and NOS: the entries sp[-1] and sp[-2] live here,
+    // and their slots in memory are stale, so that a value goes from the instruction that
+    // computes it to the one that takes it without a store and a load on the way. A
+    // floating-point value read back from memory right after its store waits some ten cycles
+    // for it, three times an addition, and a statement like S=S+I*0.5-I/3 passed S through
+    // three such slots. Below the part of the stack in use the two stand for the slots they
+    // cover: the guard slots below the first part, the caller's last values below a call's
+    // part, which a call writes back before it enters; so a push or a flush on an empty part
+    // writes below it only what is there already.
+    double tos = sp[-1];
+    double nos = sp[-2];
 
-#define NOS sp[-2]
-#define TOS sp[-1]
+#define NOS nos
+#define TOS tos
 #define NEXT                                                                                       \
     ++ip;                                                                                          \
     DISPATCH
@@ -391,80 +402,208 @@ int REquationEval::RunDecoded() {
 #define THEN                                                                                       \
     ++ip;                                                                                          \
     STACK_CHECK
+// The stack whole in memory, for a way out of the loop.
+#define FLUSH                                                                                      \
+    sp[-1] = tos;                                                                                  \
+    sp[-2] = nos
+// Before a call out of the loop that may throw: the stack in memory and StackTop at its top,
+// so that an exception leaves both as the instructions run so far left them. The loop has no
+// handler of its own: a call that may throw into one would keep TOS and NOS out of the
+// registers altogether, since the unwinder restores none of those a call may change.
+#define SYNC                                                                                       \
+    FLUSH;                                                                                         \
+    StackTop = FirstPartTop(sp, fp)
 // The parts that cases are made of; each leaves the stack as its instruction run alone does.
-#define PUSH *sp++ = *ip->Cell
-#define STORE *ip->Cell = *--sp
+// Only the slot of NOS goes to memory when a value is pushed, and a pop reads the new NOS from
+// its slot. A value popped is written to its slot, since slot 0 holds the answer: the value
+// most recently written there.
+#define PUSH_VALUE(value)                                                                          \
+    {                                                                                              \
+        const double pushed_ = (value);                                                            \
+        sp[-2] = nos;                                                                              \
+        nos = tos;                                                                                 \
+        tos = pushed_;                                                                             \
+        ++sp;                                                                                      \
+    }
+#define POP                                                                                        \
+    sp[-1] = tos;                                                                                  \
+    tos = nos;                                                                                     \
+    nos = sp[-3];                                                                                  \
+    --sp
+// A cell's value read after the shift, so that GCC loads it straight into TOS's register.
+#define PUSH                                                                                       \
+    sp[-2] = nos;                                                                                  \
+    nos = tos;                                                                                     \
+    tos = *ip->Cell;                                                                               \
+    ++sp
+#define STORE                                                                                      \
+    *ip->Cell = tos;                                                                               \
+    POP
 #define JUMP_FALSE                                                                                 \
-    if (*--sp < 0.5) {                                                                             \
-        JUMP_TO(ip->Target);                                                                       \
+    {                                                                                              \
+        const double condition = tos;                                                              \
+        POP;                                                                                       \
+        if (condition < 0.5) {                                                                     \
+            JUMP_TO(ip->Target);                                                                   \
+        }                                                                                          \
     }                                                                                              \
     NEXT
+#define WARN_AND_SUBSTITUTE(name, x)                                                               \
+    SYNC;                                                                                          \
+    Warn(ip->Pointer, InfoOf(ROp::name).Warning, fp);                                              \
+    x = Substituted<ROp::name>(x)
+// A guarded operation's check and substitute before it computes.
 #define GUARD(name, x)                                                                             \
-    if (GuardFails<ROp::name>(x)) [[unlikely]] {                                                   \
-        Warn(ip->Pointer, InfoOf(ROp::name).Warning, fp);                                          \
-        x = Substituted<ROp::name>(x);                                                             \
+    if (!GuardSeenInResult<ROp::name> && GuardFails<ROp::name>(x)) [[unlikely]] {                  \
+        WARN_AND_SUBSTITUTE(name, x);                                                              \
     }
+
+// An operation of two operands, the last `pushed` of which (0, 1 or 2) the instructions fused
+// in front of it push; ip stands on the operation. The pushed operands come straight from
+// their cells and reach the stack only on the cold path, when a fault must find them there.
+#define OPERAND_A(pushed) ((pushed) == 2 ? *ip[-2].Cell : (pushed) == 1 ? tos : nos)
+#define OPERAND_B(pushed) ((pushed) >= 1 ? *ip[-1].Cell : tos)
 // The one fault check: a result that is not finite either carries an operand's infinity or
 // NaN along, or is an overflow, a division by zero or an invalid operation, which ends the
-// run before the stack changes. r - r is NaN exactly when r is infinite or NaN. A guarded row
-// hands the check its arguments as substituted; the others leave the cold path to read them
-// from the stack, so that the hot path need not keep them in registers.
-#define CHECK(name, arity, a, b)                                                                   \
-    if (std::isnan(r - r)) [[unlikely]]                                                            \
-    r = Guarded<ROp::name> ? FaultCheckedResult(r, (a), (b), (arity), ROp::name)                   \
-                           : FaultCheckedOnStack(r, sp, (arity), ROp::name)
-
-// An operator of two operands, the last `pushed` of which (0, 1 or 2) the instructions fused
-// in front of it push; ip stands on the operator. The pushed operands come straight from their
-// cells and reach the stack only on the cold path, when a fault must find them there: SPILL
-// pushes them as their instructions would have, and the stack drops them again when the check
-// returns. Slot 0 is written as the instructions apart write it, since it holds the answer.
-#define OPERAND_A(pushed) ((pushed) == 2 ? *ip[-2].Cell : sp[(pushed)-2])
-#define OPERAND_B(pushed) ((pushed) >= 1 ? *ip[-1].Cell : sp[-1])
-#define SPILL(pushed)                                                                              \
-    for (int k = (pushed); k > 0; --k) {                                                           \
-        *sp++ = *ip[-k].Cell;                                                                      \
+// run before the stack changes. r - r is NaN exactly when r is infinite or NaN. The check sees
+// the arguments as the guard left them; the stack holds what the instructions apart leave,
+// the pushed operands on top, while it runs. r is computed as `computed` from the arguments.
+#define CHECK(name, arity, pushed, a, b, guarded, computed)                                        \
+    if (std::isnan(r - r)) [[unlikely]] {                                                          \
+        if (GuardSeenInResult<ROp::name> && GuardFails<ROp::name>(guarded)) {                      \
+            WARN_AND_SUBSTITUTE(name, guarded);                                                    \
+            r = (computed);                                                                        \
+        }                                                                                          \
+        if (std::isnan(r - r)) {                                                                   \
+            FLUSH;                                                                                 \
+            for (int k = (pushed); k > 0; --k) {                                                   \
+                *sp++ = *ip[-k].Cell;                                                              \
+            }                                                                                      \
+            StackTop = FirstPartTop(sp, fp);                                                       \
+            r = FaultCheckedResult(r, (a), (b), (arity), ROp::name);                               \
+            sp -= (pushed);                                                                        \
+        }                                                                                          \
     }
-// NOS TOS -> result, for the rows of ZT9_ARITHMETIC.
-#define ARITHMETIC(name, pushed)                                                                   \
+// The result of a two-operand operation in place of its operands.
+#define RESULT(pushed, r)                                                                          \
+    if constexpr ((pushed) == 2) {                                                                 \
+        PUSH_VALUE(r);                                                                             \
+    } else if constexpr ((pushed) == 1) {                                                          \
+        tos = (r);                                                                                 \
+    } else {                                                                                       \
+        tos = (r);                                                                                 \
+        nos = sp[-3];                                                                              \
+        --sp;                                                                                      \
+    }
+// The same, popped at once by the instruction fused after it: written to its slot, which may
+// be slot 0, and gone from the registers.
+#define RESULT_POPPED(pushed, r)                                                                   \
+    if constexpr ((pushed) == 2) {                                                                 \
+        *sp = (r);                                                                                 \
+    } else if constexpr ((pushed) == 1) {                                                          \
+        sp[-1] = (r);                                                                              \
+        tos = nos;                                                                                 \
+        nos = sp[-3];                                                                              \
+        --sp;                                                                                      \
+    } else {                                                                                       \
+        sp[-2] = (r);                                                                              \
+        tos = sp[-3];                                                                              \
+        nos = sp[-4];                                                                              \
+        sp -= 2;                                                                                   \
+    }
+// NOS TOS -> result, for the rows of ZT9_ARITHMETIC; r is the result.
+#define COMPUTE(name, pushed)                                                                      \
     double a = OPERAND_A(pushed);                                                                  \
     double b = OPERAND_B(pushed);                                                                  \
     double& guarded = GuardsNos<ROp::name> ? a : b;                                                \
     GUARD(name, guarded);                                                                          \
     double r = Arithmetic<ROp::name>(a, b);                                                        \
-    if (std::isnan(r - r)) [[unlikely]] {                                                          \
-        SPILL(pushed);                                                                             \
-        CHECK(name, 2, a, b);                                                                      \
-        sp -= (pushed);                                                                            \
-    }                                                                                              \
-    sp[(pushed)-2] = r;                                                                            \
-    sp += (pushed)-1
+    CHECK(name, 2, pushed, a, b, guarded, Arithmetic<ROp::name>(a, b))
+#define ARITHMETIC(name, pushed)                                                                   \
+    COMPUTE(name, pushed);                                                                         \
+    RESULT(pushed, r)
 // An operator and the store of its result; ip ends on the store.
+// The store finds the result on the stack when it checks the depth: in between, the stack
+// pointer stands where the two instructions apart leave it.
 #define ARITHMETIC_STORE(name, pushed)                                                             \
-    ARITHMETIC(name, pushed);                                                                      \
+    COMPUTE(name, pushed);                                                                         \
+    sp += (pushed)-1;                                                                              \
     THEN;                                                                                          \
-    STORE
+    sp -= (pushed)-1;                                                                              \
+    *ip->Cell = r;                                                                                 \
+    RESULT_POPPED(pushed, r)
+// The value into the element of the instruction's array at the subscript; nothing, with a
+// warning, for a subscript outside the array: a read may stand in element 1 for the missing
+// one, but a write there would corrupt the data unseen.
+#define STORE_ELEMENT(subscript, value)                                                            \
+    {                                                                                              \
+        RLocalArray& array = *ip->Array;                                                           \
+        const std::ptrdiff_t i = ElementIndex((subscript), array.Size);                            \
+        if (i < 0) [[unlikely]] {                                                                  \
+            SYNC;                                                                                  \
+            Warn(ip->Pointer, InfoOf(ROp::STOREELEM).Warning, fp);                                 \
+        } else {                                                                                   \
+            array.Data[static_cast<std::size_t>(i)] = (value);                                     \
+        }                                                                                          \
+    }
+// An operator and the element assignment of its result: the subscript lies under the
+// operator's first operand. As STOREELEM does, the subscript's slot takes the value, so that
+// an element assignment on an empty stack leaves its value in Stack[0] as the answer.
+#define ARITHMETIC_STORE_ELEMENT(name, pushed)                                                     \
+    COMPUTE(name, pushed);                                                                         \
+    sp += (pushed)-1;                                                                              \
+    THEN;                                                                                          \
+    sp -= (pushed)-1;                                                                              \
+    STORE_ELEMENT((pushed) == 2 ? tos : (pushed) == 1 ? nos : sp[-3], r);                          \
+    if constexpr ((pushed) == 2) {                                                                 \
+        sp[-1] = r;                                                                                \
+        tos = nos;                                                                                 \
+        nos = sp[-3];                                                                              \
+        --sp;                                                                                      \
+    } else if constexpr ((pushed) == 1) {                                                          \
+        sp[-2] = r;                                                                                \
+        tos = sp[-3];                                                                              \
+        nos = sp[-4];                                                                              \
+        sp -= 2;                                                                                   \
+    } else {                                                                                       \
+        sp[-3] = r;                                                                                \
+        tos = sp[-4];                                                                              \
+        nos = sp[-5];                                                                              \
+        sp -= 3;                                                                                   \
+    }
 // NOS TOS -> 1 or 0, for the rows of ZT9_COMPARISONS; holds keeps the outcome.
 #define COMPARE(name, pushed)                                                                      \
     const bool holds = Holds<ROp::name>(OPERAND_A(pushed), OPERAND_B(pushed));                     \
-    sp[(pushed)-2] = holds ? 1.0 : 0.0;                                                            \
-    sp += (pushed)-1
+    RESULT(pushed, holds ? 1.0 : 0.0)
 // A comparison and the JUMPFALSE after it, which pops the outcome it knows.
 #define COMPARE_JUMP_FALSE(name, pushed)                                                           \
-    COMPARE(name, pushed);                                                                         \
+    const bool holds = Holds<ROp::name>(OPERAND_A(pushed), OPERAND_B(pushed));                     \
     ++ip;                                                                                          \
-    --sp;                                                                                          \
+    RESULT_POPPED(pushed, holds ? 1.0 : 0.0);                                                      \
     if (!holds) {                                                                                  \
         JUMP_TO(ip->Target);                                                                       \
     }                                                                                              \
     NEXT
+// The element of the instruction's array at the subscript into `element`; element 1, with a
+// warning, for a subscript outside the array.
+#define LOAD_ELEMENT(subscript, element)                                                           \
+    {                                                                                              \
+        RLocalArray& array = *ip->Array;                                                           \
+        std::ptrdiff_t i = ElementIndex((subscript), array.Size);                                  \
+        if (i < 0) [[unlikely]] {                                                                  \
+            SYNC;                                                                                  \
+            Warn(ip->Pointer, InfoOf(ROp::LOADELEM).Warning, fp);                                  \
+            i = SubstituteElement<ROp::LOADELEM>();                                                \
+        }                                                                                          \
+        (element) = array.Data[static_cast<std::size_t>(i)];                                       \
+    }
 // TOS -> result, for the rows of ZT9_FUNCTIONS.
 #define FUNCTION(name)                                                                             \
-    double a = TOS;                                                                                \
+    double a = tos;                                                                                \
     GUARD(name, a);                                                                                \
     double r = Function<ROp::name>(a);                                                             \
-    CHECK(name, 1, a, 0.0);                                                                        \
-    TOS = r
+    CHECK(name, 1, 0, a, 0.0, a, Function<ROp::name>(a));                                          \
+    tos = r
 
 // The cases of the operation lists and of the fused families, generated so that a case's name
 // and the operation it runs come from one token.
@@ -537,11 +676,25 @@ int REquationEval::RunDecoded() {
         ARITHMETIC_STORE(name, 2);                                                                 \
         THEN;                                                                                      \
         JUMP_TO(ip->Target);                                                                       \
+    }                                                                                              \
+    CASE(name##_STOREELEM) {                                                                       \
+        ARITHMETIC_STORE_ELEMENT(name, 0);                                                         \
+        NEXT;                                                                                      \
+    }                                                                                              \
+    CASE(PUSH_##name##_STOREELEM) {                                                                \
+        ++ip;                                                                                      \
+        ARITHMETIC_STORE_ELEMENT(name, 1);                                                         \
+        NEXT;                                                                                      \
+    }                                                                                              \
+    CASE(PUSH_PUSH_##name##_STOREELEM) {                                                           \
+        ip += 2;                                                                                   \
+        ARITHMETIC_STORE_ELEMENT(name, 2);                                                         \
+        NEXT;                                                                                      \
     }
 
     // StackTop follows the first part's top on every way out: end, break, a call too deep and
-    // exceptions alike.
-    try {
+    // exceptions alike, and each way out has the stack in memory.
+    {
         // A break requested before the run stops it before its first instruction.
         if (ip->Op != ROp::END) {
             POLL
@@ -567,11 +720,13 @@ int REquationEval::RunDecoded() {
             // The end of a called macro's code returns its answer, slot 0 of its part, in place
             // of its arguments.
             CASE_UNPOLLED(END) {
+                FLUSH;
                 if (fp == Frames.get())
                     goto finished;
-                const double answer = *fp->Part();
+                tos = *fp->Part();
                 sp = fp->Arguments;
-                *sp++ = answer;
+                nos = sp[-1];
+                ++sp;
                 ip = fp->Return;
                 --fp;
                 NEXT;
@@ -598,58 +753,48 @@ int REquationEval::RunDecoded() {
             ZT9_COMPARISONS(COMPARISON_CASE)
             ZT9_FUNCTIONS(FUNCTION_CASE)
             CASE(OR) {
-                NOS = BitwiseOr(NOS, TOS);
-                --sp;
+                RESULT(0, BitwiseOr(NOS, TOS));
                 NEXT;
             }
 
             CASE(LOADELEM) {
-                RLocalArray& array = *ip->Array;
-                std::ptrdiff_t i = ElementIndex(TOS, array.Size);
-                if (i < 0) [[unlikely]] {
-                    Warn(ip->Pointer, InfoOf(ROp::LOADELEM).Warning, fp);
-                    i = SubstituteElement<ROp::LOADELEM>();
-                }
-                TOS = array.Data[static_cast<std::size_t>(i)];
+                LOAD_ELEMENT(TOS, TOS);
                 NEXT;
             }
             CASE(STOREELEM) {
-                RLocalArray& array = *ip->Array;
-                const std::ptrdiff_t i = ElementIndex(NOS, array.Size);
                 const double value = TOS;
-                // A subscript outside the array writes nothing: a read may stand in element 1
-                // for the missing one, but a write there would corrupt the data unseen.
-                if (i < 0) [[unlikely]]
-                    Warn(ip->Pointer, InfoOf(ROp::STOREELEM).Warning, fp);
-                else
-                    array.Data[static_cast<std::size_t>(i)] = value;
+                STORE_ELEMENT(NOS, value);
                 // The subscript's slot takes the value too, so that an element assignment on
                 // an empty stack leaves its value in Stack[0] as the answer.
-                NOS = value;
-                sp -= 2;
+                RESULT_POPPED(0, value);
                 NEXT;
             }
             CASE(PRINT) {
+                SYNC;
                 PrintValue(ip->Pointer, TOS, fp);
-                --sp;
+                POP;
                 NEXT;
             }
             CASE(DROP) {
-                --sp;
+                POP;
                 NEXT;
             }
             // Only a traced decode has this instruction; it tells the trace what the next one
             // does and changes nothing.
+            // The trace reads the values it tells from memory, and its printing may throw.
             CASE(TRACE) {
+                SYNC;
                 TraceStep(ip, sp, fp);
                 NEXT;
             }
 
             // A call polls like a jump: a program may run on without end through calls alone.
             // Its part of the stack starts with slot 0 at 0, so that a macro that computes
-            // nothing answers 0.
+            // nothing answers 0. The caller's values go to memory, where the arguments are
+            // read, and TOS and NOS stand for its last two in the call's empty part.
             CASE(CALLMACRO) {
                 POLL if (fp == deepestFrame) [[unlikely]] goto tooDeep;
+                FLUSH;
                 ++fp;
                 fp->Return = ip;
                 fp->Count = ip->Arguments;
@@ -660,13 +805,20 @@ int REquationEval::RunDecoded() {
             }
             CASE(LOADARG) {
                 const int n = ip->Arguments;
-                if (static_cast<unsigned>(n - 1) < static_cast<unsigned>(fp->Count)) [[likely]]
-                    *sp = fp->Arguments[n - 1];
-                else if (n == 0)
-                    *sp = static_cast<double>(fp->Count);
-                else
-                    *sp = MissingArgument(ip->Pointer, fp);
-                ++sp;
+                double argument;
+                if (static_cast<unsigned>(n - 1) < static_cast<unsigned>(fp->Count)) [[likely]] {
+                    argument = fp->Arguments[n - 1];
+                } else if (n == 0) {
+                    argument = static_cast<double>(fp->Count);
+                } else {
+                    SYNC;
+                    argument = MissingArgument(ip->Pointer, fp);
+                }
+                PUSH_VALUE(argument);
+                NEXT;
+            }
+            CASE(LOADARGSLOT) {
+                PUSH_VALUE(sp[ip->Slot]);
                 NEXT;
             }
 
@@ -678,20 +830,25 @@ int REquationEval::RunDecoded() {
                 THEN;
                 JUMP_TO(ip->Target);
             }
+            CASE(PUSH_LOADELEM) {
+                ++ip;
+                double element;
+                LOAD_ELEMENT(*ip[-1].Cell, element);
+                PUSH_VALUE(element);
+                NEXT;
+            }
         }
     finished:
         StackTop = static_cast<std::int32_t>(sp - Stack.data());
         return RunEnded;
     interrupted:
+        FLUSH;
         StackTop = FirstPartTop(sp, fp);
         return RunBroken;
     tooDeep:
+        SYNC;
         CallTooDeep(ip->Pointer, fp);
-        StackTop = FirstPartTop(sp, fp);
         return RunTooDeep;
-    } catch (...) {
-        StackTop = FirstPartTop(sp, fp);
-        throw;
     }
 
 #undef NOS
@@ -699,18 +856,28 @@ int REquationEval::RunDecoded() {
 #undef NEXT
 #undef JUMP_TO
 #undef THEN
+#undef FLUSH
+#undef SYNC
+#undef PUSH_VALUE
+#undef POP
 #undef PUSH
 #undef STORE
 #undef JUMP_FALSE
+#undef WARN_AND_SUBSTITUTE
 #undef GUARD
+#undef OPERAND_A
+#undef OPERAND_B
 #undef CHECK
+#undef RESULT
+#undef RESULT_POPPED
+#undef COMPUTE
 #undef ARITHMETIC
 #undef ARITHMETIC_STORE
 #undef COMPARE
 #undef COMPARE_JUMP_FALSE
-#undef OPERAND_A
-#undef OPERAND_B
-#undef SPILL
+#undef LOAD_ELEMENT
+#undef STORE_ELEMENT
+#undef ARITHMETIC_STORE_ELEMENT
 #undef FUNCTION
 #undef ARITHMETIC_CASE
 #undef COMPARISON_CASE

@@ -238,7 +238,7 @@ TEST_F(TraceRunTest, OnlyATracedDecodeHasTraceInstructions) {
               QStringList({"0 PUSH_PUSH_ADD_STORE", "2 PUSH_ADD_STORE", "4 ADD_STORE",
                            "5 STORERESERVED", "8 PUSH_PUSH_GT_JUMPFALSE", "10 PUSH_GT_JUMPFALSE",
                            "12 GT_JUMPFALSE", "13 JUMPBACKFALSE", "15 LOADRESERVED", "17 CALLMACRO",
-                           "20 DROP", "0 LOADARG", "2 STORERESERVED"}));
+                           "20 DROP", "0 LOADARGSLOT", "2 STORERESERVED"}));
     Evaluator->Trace = &Trace;
     program.Decode(*Evaluator, Code());
     Evaluator->Trace = nullptr;
@@ -246,7 +246,7 @@ TEST_F(TraceRunTest, OnlyATracedDecodeHasTraceInstructions) {
               QStringList({"0 PUSH_PUSH_ADD", "2 PUSH_ADD", "4 ADD", "5 TRACE", "5 STORERESERVED",
                            "8 LOADRESERVED", "10 LOADRESERVED", "12 GT", "13 TRACE",
                            "13 JUMPBACKFALSE", "15 LOADRESERVED", "17 TRACE", "17 CALLMACRO",
-                           "20 TRACE", "20 DROP", "0 LOADARG", "2 TRACE", "2 STORERESERVED"}));
+                           "20 TRACE", "20 DROP", "0 LOADARGSLOT", "2 TRACE", "2 STORERESERVED"}));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "engine/equation_eval.h"
 #include "tests/support/qt_print.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -280,7 +281,8 @@ ROutcome RunOnce(const std::function<void(REquationEval&)>& build, bool fuse) {
     } catch (const RFloatingPointFault& fault) {
         out.Fault = QString::fromLatin1(fault.what());
     }
-    out.Stack.assign(f.E.Stack.begin(), f.E.Stack.begin() + f.E.StackTop);
+    // The stack as far as it holds values, and slot 0, the answer, even on an empty stack.
+    out.Stack.assign(f.E.Stack.begin(), f.E.Stack.begin() + std::max(f.E.StackTop, 1));
     for (const auto& v : f.E.Variables)
         out.Variables.push_back(v.Value);
     out.Messages = f.E.Messages;
@@ -373,6 +375,10 @@ TEST(DecodedProgram, EveryFusedRowRunsAsItsInstructionsApart) {
         StoreX,       // STORE into X
         JumpFalse,    // JUMPFALSE over "Y = 7"
         Jump,         // JUMP over "Y = 7"
+        LoadElement,  // LOADELEM of A
+        Subscript,    // a subscript of A, 2
+        Outside,      // a subscript outside A, 5
+        StoreElement, // STORE into A
     };
     struct Row {
         std::string Fused;
@@ -407,8 +413,17 @@ TEST(DecodedProgram, EveryFusedRowRunsAsItsInstructionsApart) {
         rows.push_back({name + "_STORE_JUMP", {PushA, PushB, Cut, op, StoreX, Jump}});
         rows.push_back({"PUSH_" + name + "_STORE_JUMP", {PushA, Cut, PushB, op, StoreX, Jump}});
         rows.push_back({"PUSH_PUSH_" + name + "_STORE_JUMP", {PushA, PushB, op, StoreX, Jump}});
+        for (const int subscript : {int{Subscript}, int{Outside}}) {
+            rows.push_back({name + "_STOREELEM", {subscript, PushA, PushB, Cut, op, StoreElement}});
+            rows.push_back(
+                {"PUSH_" + name + "_STOREELEM", {subscript, PushA, Cut, PushB, op, StoreElement}});
+            rows.push_back({"PUSH_PUSH_" + name + "_STOREELEM",
+                            {subscript, Cut, PushA, PushB, op, StoreElement}});
+        }
     }
     rows.push_back({"STORE_JUMP", {PushA, Cut, StoreX, Jump}});
+    // The first operand as a subscript of A, inside and outside it.
+    rows.push_back({"PUSH_LOADELEM", {PushA, LoadElement}});
     // AND runs as MUL, fused or not.
     rows.push_back({"PUSH_PUSH_MUL", {PushA, PushB, Op::AND}});
 
@@ -437,6 +452,16 @@ TEST(DecodedProgram, EveryFusedRowRunsAsItsInstructionsApart) {
             case JumpFalse:
             case Jump:
                 c.WithOperand(step == Jump ? Op::JUMP : Op::JUMPFALSE, 5).Push(7).Store(2);
+                break;
+            case LoadElement:
+                c.WithOperand(Op::LOADELEM, 1);
+                break;
+            case Subscript:
+            case Outside:
+                c.Push(step == Subscript ? 2 : 5);
+                break;
+            case StoreElement:
+                c.StoreElement(1);
                 break;
             default:
                 c.Bytes({step});

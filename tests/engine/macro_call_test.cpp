@@ -7,6 +7,8 @@
 #include "engine/equation_eval.h"
 #include "tests/support/qt_print.h"
 
+#include <QRegularExpression>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -94,6 +96,22 @@ TEST(MacroCalls, ArgumentsGoInAndTheAnswerComesBack) {
              p.F().Push(1).Bytes({Op::ADD});
          },
          103,
+         1,
+         {}},
+        {"a macro's answer is the first of the values it leaves, two of them",
+         [](RProgram& p) {
+             p.Main().Push(100).Push(2).CallMacro(1, F).Bytes({Op::ADD});
+             p.F().Argument(1).Push(5);
+         },
+         102,
+         1,
+         {}},
+        {"a macro's answer is the first of the values it leaves, three of them",
+         [](RProgram& p) {
+             p.Main().Push(100).Push(2).CallMacro(1, F).Bytes({Op::ADD});
+             p.F().Argument(1).Push(5).Push(6);
+         },
+         102,
          1,
          {}},
         {"$F(2) calls $G($1,10); %PRINT and warnings name their macro",
@@ -190,6 +208,20 @@ TEST(MacroCalls, ABreakStopsEveryCaller) {
     EXPECT_EQ(p.E.StackTop, 1);
     EXPECT_EQ(p.E.Stack[0], 50.0);
 
+    // The caller's values under the argument stay in their slots.
+    RProgram below;
+    below.Main().Push(7).Push(8).Push(9).Push(3).CallMacro(1, F);
+    below.F().JumpBackTo(Op::JUMPBACK, 0);
+    std::thread secondStopper([&below] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        below.E.BreakRequest.store(1, std::memory_order_relaxed);
+    });
+    EXPECT_EQ(below.E.Run(), REquationEval::RunBroken);
+    secondStopper.join();
+    ASSERT_EQ(below.E.StackTop, 4);
+    EXPECT_EQ(std::vector<double>(below.E.Stack.begin(), below.E.Stack.begin() + 4),
+              std::vector<double>({7, 8, 9, 3}));
+
     // A request pending before the run stops it at the first call as before a jump.
     RProgram pending;
     pending.Main().CallMacro(0, F);
@@ -206,6 +238,56 @@ TEST(MacroCalls, FaultsInsideACallLeaveTheFirstPartAsTheCallFoundIt) {
     EXPECT_THROW(p.E.Run(), RFloatingPointFault);
     EXPECT_EQ(p.E.StackTop, 2);
     EXPECT_EQ(p.E.Stack[1], 1e300);
+}
+
+// An argument that every call of the macro passes is read from its slot, the decoder having
+// proven where that lies; a macro called with different counts reads through its call's frame
+// and count. Both read alike at every depth of the macro's part, and $0 is the count in both.
+TEST(MacroCalls, ArgumentsReadAlikeWhetherEveryCallPassesThemOrNot) {
+    // $F = 7 + ($1 - $2 * 10) + $3 * 100 + $0, each argument read at another depth; the line
+    // adds $F(1,2,3) and the second call to 1000.
+    auto build = [](RProgram& p, bool secondPassesThree) {
+        p.Main().Push(1000).Push(1).Push(2).Push(3).CallMacro(3, F).Bytes({Op::ADD});
+        p.Main().Push(4).Push(5);
+        if (secondPassesThree)
+            p.Main().Push(6);
+        p.Main().CallMacro(secondPassesThree ? 3 : 2, F).Bytes({Op::ADD});
+        p.F().Push(7).Argument(1).Argument(2).Push(10).Bytes({Op::MUL, Op::SUB, Op::ADD});
+        p.F().Argument(3).Push(100).Bytes({Op::MUL, Op::ADD}).Argument(0).Bytes({Op::ADD});
+    };
+    struct Row {
+        bool SecondPassesThree;
+        double Answer;
+        QStringList Messages;
+        bool ReadFromSlots;
+    };
+    const Row rows[] = {
+        {true, 1000 + 291 + 564, {}, true},
+        {false,
+         1000 + 291 - 37,
+         {"? WARNING   Group: 0 Pointer:000011 Missing argument in $F"},
+         false},
+    };
+    for (const Row& row : rows) {
+        for (const bool fuse : {true, false}) {
+            RProgram p;
+            build(p, row.SecondPassesThree);
+            p.E.FuseInstructions = fuse;
+            EXPECT_EQ(p.E.Run(), REquationEval::RunEnded);
+            EXPECT_EQ(p.E.Stack[0], row.Answer);
+            EXPECT_EQ(p.E.StackTop, 1);
+            EXPECT_EQ(p.E.Messages, row.Messages);
+
+            RDecodedProgram program;
+            program.Decode(p.E, p.E.Groups[0].Code);
+            const QStringList text = DisassembleDecoded(program.Instructions());
+            EXPECT_EQ(text.filter(QStringLiteral("LOADARGSLOT")).size(), row.ReadFromSlots ? 3 : 0)
+                << text.join(u'|').toStdString();
+            EXPECT_EQ(text.filter(QRegularExpression(QStringLiteral("LOADARG$"))).size(),
+                      row.ReadFromSlots ? 1 : 4)
+                << text.join(u'|').toStdString();
+        }
+    }
 }
 
 TEST(MacroCalls, TheDecoderRefusesCallsItCannotProve) {
@@ -285,7 +367,8 @@ ROutcome RunOnce(const std::function<void(RProgram&, int x)>& build, bool fuse) 
     } catch (const RFloatingPointFault&) {
         out.Fault = true;
     }
-    out.Stack.assign(p.E.Stack.begin(), p.E.Stack.begin() + p.E.StackTop);
+    // The stack as far as it holds values, and slot 0, the answer, even on an empty stack.
+    out.Stack.assign(p.E.Stack.begin(), p.E.Stack.begin() + std::max(p.E.StackTop, 1));
     for (const RLocalVar& v : p.E.Variables)
         out.Variables.push_back(v.Value);
     out.Messages = p.E.Messages;
@@ -309,6 +392,15 @@ TEST(MacroCalls, FusedAndUnfusedCallsLeaveTheSameState) {
         },
         // The count-down too deep.
         [](RProgram& p, int) { BuildCountDown(p, REquationEval::MaxCallDepth + 5); },
+        // $F(10,20) assigns A(5) = X*1 + X*1 outside A, the assignment fused with the addition,
+        // which empties its part, then answers $2 - $1: the empty part's top values stand for
+        // the arguments below it, which the push of $2 writes back before $1 is read.
+        [](RProgram& p, int x) {
+            p.E.DefineArray(QStringLiteral("A"), 3, nullptr);
+            p.Main().Push(10).Push(20).CallMacro(2, F);
+            p.F().Push(5).Load(x).Push(1).Bytes({Op::MUL}).Load(x).Push(1).Bytes({Op::MUL});
+            p.F().Bytes({Op::ADD}).StoreElement(1).Argument(2).Argument(1).Bytes({Op::SUB});
+        },
     };
     for (const auto& build : builds) {
         const ROutcome unfused = RunOnce(build, false);

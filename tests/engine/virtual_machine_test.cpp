@@ -6,6 +6,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -371,7 +372,23 @@ TEST_F(VirtualMachine, BreakRequestFromAnotherThreadStopsAnEndlessLoop) {
     EXPECT_EQ(result, 1);
     EXPECT_LE(E.StackTop, 2);
 
+    // A loop that keeps three values on the stack leaves them in their slots.
+    E.BreakRequest.store(0);
+    E.Groups[0].Code.clear();
+    Code.Push(1).Push(2).Push(3);
+    Code.JumpBackTo(Op::JUMPBACK, Code.Position());
+    std::thread secondStopper([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        E.BreakRequest.store(1, std::memory_order_relaxed);
+    });
+    EXPECT_EQ(E.Run(), 1);
+    secondStopper.join();
+    ASSERT_EQ(E.StackTop, 3);
+    EXPECT_EQ(std::vector<double>(E.Stack.begin(), E.Stack.begin() + 3),
+              std::vector<double>({1, 2, 3}));
+
     // A pending request stops before the first instruction.
+    E.Groups[0].Code.clear();
     E.Stack[0] = -1.0;
     E.Groups[0].Code.clear();
     Code.Push(5);
@@ -440,32 +457,45 @@ TEST_F(VirtualMachine, FloatingPointFaultsEndTheRunAndKeepTheState) {
         {"MOD(Inf, 3)", {Inf, 3}, {Op::CALL, Intrinsic::MOD}, K::InvalidOperation, 0},
         {"1 ** Inf", {1, Inf}, {Op::POW}, K::InvalidOperation, 0},
     };
+    // The operation alone, and with three values under its arguments: the machine keeps the
+    // top two values of the stack in registers, and a fault must leave them in their slots
+    // with those below, fused with the pushes of the arguments or not.
+    const std::vector<double> valuesBelow = {11, 12, 13};
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.Label);
-        REquationEval e(1);
-        RByteCodeBuilder code(e);
-        const int x = AddVariable(e, "X", 3.0);
-        code.Push(1).Store(x);
-        for (double argument : row.Arguments)
-            code.Push(argument);
-        for (int b : row.Operation)
-            code.Bytes({b});
-        code.Store(x);
-        e.Stack[5] = 55.0;
-        try {
-            e.Run();
-            ADD_FAILURE() << "no fault";
-        } catch (const RFloatingPointFault& fault) {
-            EXPECT_EQ(fault.Kind(), row.Kind);
-            EXPECT_STREQ(fault.what(), RFloatingPointFault::MessageOf(row.Kind));
+        for (const std::size_t below : {std::size_t{0}, valuesBelow.size()}) {
+            for (const bool fuse : {true, false}) {
+                SCOPED_TRACE(std::string(row.Label) + (below ? ", values below" : "") +
+                             (fuse ? ", fused" : ", unfused"));
+                REquationEval e(1);
+                e.FuseInstructions = fuse;
+                RByteCodeBuilder code(e);
+                const int x = AddVariable(e, "X", 3.0);
+                code.Push(1).Store(x);
+                std::vector<double> stack(valuesBelow.begin(), valuesBelow.begin() + below);
+                stack.insert(stack.end(), row.Arguments.begin(), row.Arguments.end());
+                for (double value : stack)
+                    code.Push(value);
+                for (int b : row.Operation)
+                    code.Bytes({b});
+                code.Store(x);
+                const std::size_t untouched = below + 5;
+                e.Stack[untouched] = 55.0;
+                try {
+                    e.Run();
+                    ADD_FAILURE() << "no fault";
+                } catch (const RFloatingPointFault& fault) {
+                    EXPECT_EQ(fault.Kind(), row.Kind);
+                    EXPECT_STREQ(fault.what(), RFloatingPointFault::MessageOf(row.Kind));
+                }
+                EXPECT_EQ(e.Variables[0].Value, 1.0);
+                EXPECT_EQ(e.StackTop, static_cast<int>(stack.size()));
+                for (std::size_t i = 0; i < stack.size(); ++i)
+                    EXPECT_EQ(e.Stack[i], stack[i]) << "slot " << i;
+                EXPECT_EQ(e.Stack[untouched], 55.0);
+                EXPECT_EQ(e.WarningCount, row.Warnings);
+                EXPECT_EQ(e.Messages.size(), row.Warnings);
+            }
         }
-        EXPECT_EQ(e.Variables[0].Value, 1.0);
-        EXPECT_EQ(e.StackTop, static_cast<int>(row.Arguments.size()));
-        for (std::size_t i = 0; i < row.Arguments.size(); ++i)
-            EXPECT_EQ(e.Stack[i], row.Arguments[i]) << "slot " << i;
-        EXPECT_EQ(e.Stack[5], 55.0);
-        EXPECT_EQ(e.WarningCount, row.Warnings);
-        EXPECT_EQ(e.Messages.size(), row.Warnings);
     }
     EXPECT_STREQ(RFloatingPointFault::MessageOf(K::Overflow), "Floating point overflow");
     EXPECT_STREQ(RFloatingPointFault::MessageOf(K::DivisionByZero),

@@ -25,6 +25,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -149,7 +150,9 @@ ROutcome RunOnce(REquationEval& evaluator, bool fuse, bool trace) {
             out.Fault = static_cast<int>(fault.Kind());
         }
     }
-    out.Stack.assign(evaluator.Stack.begin(), evaluator.Stack.begin() + evaluator.StackTop);
+    // The stack as far as it holds values, and slot 0, the answer, even on an empty stack.
+    out.Stack.assign(evaluator.Stack.begin(),
+                     evaluator.Stack.begin() + std::max(evaluator.StackTop, 1));
     for (const RLocalVar& v : evaluator.Variables)
         out.Variables.push_back(v.Value);
     for (const RLocalArray& a : evaluator.Arrays)
