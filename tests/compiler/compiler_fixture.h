@@ -1,14 +1,26 @@
 #pragma once
 
 #include "compiler/classifier.h"
+#include "compiler/macro_calls.h"
 #include "engine/disassembler.h"
 #include "engine/equation_eval.h"
 #include "tests/support/qt_print.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <memory>
+
+// The stored macros a program may call, by name.
+struct RMacroTable : RMacroSource {
+    QMap<QString, QStringList> Macros;
+
+    const QStringList* FindMacroLines(const QString& name) const override {
+        const auto found = Macros.constFind(name);
+        return found == Macros.cend() ? nullptr : &*found;
+    }
+};
 
 // An evaluator set up as the window sets it up: one group, "PAI" bound to pi, nothing
 // writable. Tests add a subscripted reserved name R (kind 2, count 2) and arrays as needed.

@@ -13,15 +13,6 @@
 
 namespace {
 
-struct RMacroTable : RMacroSource {
-    QMap<QString, QStringList> Macros;
-
-    const QStringList* FindMacroLines(const QString& name) const override {
-        const auto found = Macros.constFind(name);
-        return found == Macros.cend() ? nullptr : &*found;
-    }
-};
-
 class MacroCallCompileTest : public CompilerFixture {
 protected:
     void SetUp() override {

@@ -16,15 +16,6 @@
 
 namespace {
 
-struct RMacroTable : RMacroSource {
-    QMap<QString, QStringList> Macros;
-
-    const QStringList* FindMacroLines(const QString& name) const override {
-        const auto found = Macros.constFind(name);
-        return found == Macros.cend() ? nullptr : &*found;
-    }
-};
-
 // Each step as "depth macro:line kind what", the line 1-based as the user counts.
 class RRecordingTrace final : public RTraceSink {
 public:
