@@ -6,6 +6,7 @@
 #include "engine/decoded_program.h"
 #include "engine/disassembler.h"
 #include "engine/equation_eval.h"
+#include "run_outcome.h"
 #include "tests/support/qt_print.h"
 
 #include <algorithm>
@@ -253,40 +254,11 @@ TEST(DecodedProgram, FusesTheGroupsTheCompilerEmitsMost) {
     }
 }
 
-// Everything a run leaves behind, compared bit for bit.
-struct ROutcome {
-    int Result = 0;
-    QString Fault;
-    std::vector<double> Stack;
-    std::vector<double> Variables;
-    QStringList Messages;
-
-    bool operator==(const ROutcome& other) const {
-        auto same = [](const std::vector<double>& a, const std::vector<double>& b) {
-            return a.size() == b.size() &&
-                   (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
-        };
-        return Result == other.Result && Fault == other.Fault && same(Stack, other.Stack) &&
-               same(Variables, other.Variables) && Messages == other.Messages;
-    }
-};
-
 ROutcome RunOnce(const std::function<void(REquationEval&)>& build, bool fuse) {
     RFixture f;
     f.E.FuseInstructions = fuse;
     build(f.E);
-    ROutcome out;
-    try {
-        out.Result = f.E.Run();
-    } catch (const RFloatingPointFault& fault) {
-        out.Fault = QString::fromLatin1(fault.what());
-    }
-    // The stack as far as it holds values, and slot 0, the answer, even on an empty stack.
-    out.Stack.assign(f.E.Stack.begin(), f.E.Stack.begin() + std::max(f.E.StackTop, 1));
-    for (const auto& v : f.E.Variables)
-        out.Variables.push_back(v.Value);
-    out.Messages = f.E.Messages;
-    return out;
+    return RunAndTakeOutcome(f.E);
 }
 
 // Warnings and faults raised inside fused groups: the same text, positions, stack and

@@ -5,6 +5,7 @@
 #include "engine/decoded_program.h"
 #include "engine/disassembler.h"
 #include "engine/equation_eval.h"
+#include "run_outcome.h"
 #include "tests/support/qt_print.h"
 
 #include <QRegularExpression>
@@ -338,41 +339,12 @@ TEST(MacroCalls, TheTextOfACallNamesTheMacro) {
                            "$F:", "0 LOADARG 1", "2 LOADARG 0", "4 ADD", "$G:"}));
 }
 
-// Everything a run leaves behind, compared bit for bit.
-struct ROutcome {
-    int Result = -1;
-    bool Fault = false;
-    std::vector<double> Stack;
-    std::vector<double> Variables;
-    QStringList Messages;
-
-    bool operator==(const ROutcome& other) const {
-        auto same = [](const std::vector<double>& a, const std::vector<double>& b) {
-            return a.size() == b.size() &&
-                   (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
-        };
-        return Result == other.Result && Fault == other.Fault && same(Stack, other.Stack) &&
-               same(Variables, other.Variables) && Messages == other.Messages;
-    }
-};
-
 ROutcome RunOnce(const std::function<void(RProgram&, int x)>& build, bool fuse) {
     RProgram p;
     const int x = AddVariable(p.E, QStringLiteral("X"), 0.0);
     build(p, x);
     p.E.FuseInstructions = fuse;
-    ROutcome out;
-    try {
-        out.Result = p.E.Run();
-    } catch (const RFloatingPointFault&) {
-        out.Fault = true;
-    }
-    // The stack as far as it holds values, and slot 0, the answer, even on an empty stack.
-    out.Stack.assign(p.E.Stack.begin(), p.E.Stack.begin() + std::max(p.E.StackTop, 1));
-    for (const RLocalVar& v : p.E.Variables)
-        out.Variables.push_back(v.Value);
-    out.Messages = p.E.Messages;
-    return out;
+    return RunAndTakeOutcome(p.E);
 }
 
 TEST(MacroCalls, FusedAndUnfusedCallsLeaveTheSameState) {
