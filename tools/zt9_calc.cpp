@@ -433,8 +433,9 @@ bool RunMacroOptions(RCalculator& calculator, const Options& options) {
             const QStringList changed = MacrosChangedByReadBack(macros);
             if (!changed.isEmpty()) {
                 PrintError(QStringLiteral("an import turns small letters into capitals and "
-                                          "characters the display cannot show into *, so these "
-                                          "macros read back changed: ") +
+                                          "characters the display cannot show into ? or a "
+                                          "look-alike it can show, so these macros read back "
+                                          "changed: ") +
                            changed.join(QStringLiteral(", ")));
             }
         }
