@@ -180,8 +180,8 @@ public:
     // Values on Stack: after a run that stopped inside a call, those the outermost call left
     // below its arguments, the arguments included.
     std::int32_t StackTop = 0;
-    // Written by the window thread while a program runs; read before the first instruction
-    // and at every jump taken.
+    // Written by the window thread while a program runs; read before the first instruction,
+    // at every jump taken and at every call.
     // Both sides use relaxed order: only the value matters, not what was written before it.
     std::atomic<std::int32_t> BreakRequest{0};
     // False makes Run decode every instruction to run alone, unfused; the tests and the fuzz
@@ -237,12 +237,12 @@ public:
     void CountWarning();
 
     // --- Virtual machine ---
-    // Runs CurrentCode() from position 0 on an emptied stack, with the macros it
-    // calls in Called. Returns RunEnded (0) at the end of the code, RunBroken (1) when stopped
-    // by BreakRequest, at any depth of calls, and RunTooDeep (2) at a call nested deeper than
-    // MaxCallDepth, which adds its line to Messages. Throws RFloatingPointFault on an
-    // overflow, division by zero or invalid operation, and, before anything runs,
-    // RMalformedCode (a std::out_of_range) on code the compiler cannot produce.
+    // Runs CurrentCode() from position 0 on an emptied stack, with the macros it calls in
+    // Called. Returns RunEnded (0) at the end of the code, RunBroken (1) when stopped by
+    // BreakRequest, at any depth of calls, and RunTooDeep (2) at a call nested deeper than
+    // MaxCallDepth, which adds its line to Messages. Throws RFloatingPointFault on an overflow,
+    // division by zero or invalid operation, and, before anything runs, RMalformedCode (a
+    // std::out_of_range) on code the compiler cannot produce.
     int Run();
 
     // True while Run executes, on whichever thread runs it. The host (the window, its dialogs,

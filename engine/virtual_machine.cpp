@@ -13,9 +13,9 @@
 // Run decodes the group's code once (RDecodedProgram) and executes the decoded instructions
 // in one loop: one case per row of the opcode table and per fused row, each a few lines ending
 // in NEXT, with the stack top in a local pointer and the two values on top of the stack in
-// locals of their own. The cases of the operators and intrinsics,
-// plain and fused, are generated from lists that write each operation's result once, and the
-// fused cases from the same families of operations as the fused rows. The decoder has proven
+// locals of their own. The cases of the operators and intrinsics, plain and fused, are
+// generated from lists that write each operation's result once, and the fused cases from the
+// same families of operations as the fused rows. The decoder has proven
 // every operand, jump target and stack depth, and refuses code it cannot prove before anything
 // runs, so the cases check nothing but the arithmetic. Text building, fault classification and
 // throwing live in cold functions outside the loop.
@@ -330,9 +330,10 @@ int REquationEval::Run() {
 // The dispatch compiles two ways: with GCC and Clang as threaded code through the label
 // addresses stored in the instructions, elsewhere as a dense switch. Both spell a case
 // CASE(name) and end it with NEXT, or with JUMP_TO for a jump. The BreakRequest poll is
-// written once, in POLL, and runs before the first instruction and on every jump taken: only a
-// jump back can make a program run on, and no case loops without bound, so every endless loop
-// still stops within one pass of its body, while straight-line instructions pay nothing.
+// written once, in POLL, and runs before the first instruction, on every jump taken and on
+// every call: only a jump back or a call can make a program run on, and no case loops without
+// bound, so every endless loop or recursion still stops within one pass of its body, while
+// straight-line instructions pay nothing.
 #ifndef ZT9_VM_COMPUTED_GOTO
 #if defined(__GNUC__)
 #define ZT9_VM_COMPUTED_GOTO 1
