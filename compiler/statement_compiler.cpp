@@ -71,19 +71,6 @@ int ReadStatement(const QStringList& lines, int lineIndex, QString& listingText,
     return static_cast<int>(index);
 }
 
-int InsertFixedOperand(REquationEval& evaluator, int value, int position, int width) {
-    const std::optional<ByteCode> operand = EncodeOperandFixed(value, width);
-    if (!operand) {
-        return 1;
-    }
-    ByteCode& code = evaluator.CurrentCode();
-    if (position < 0 || static_cast<std::size_t>(position) > code.size()) {
-        throw std::out_of_range("operand position outside the code");
-    }
-    code.insert(code.begin() + position, operand->begin(), operand->end());
-    return 0;
-}
-
 namespace {
 
 enum class RIfEntryKind { IfCondition = 0, ElseIfCondition = 1, BranchEnd = 2 };
