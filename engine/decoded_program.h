@@ -88,6 +88,8 @@ public:
 
 private:
     void DecodeUnit(REquationEval& evaluator, const ByteCode& code);
+    // One past the unit's last instruction, its END.
+    std::size_t UnitEnd(std::size_t unit) const;
     void InsertTracePoints(const CodeGroup& group);
     void ResolveCalls();
     void ProveStackDepth();
