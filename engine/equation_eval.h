@@ -297,8 +297,9 @@ private:
     double MissingArgument(int pointer, const RCallFrame* frame);
     void CallTooDeep(int pointer, const RCallFrame* frame);
     void TraceStep(const RDecodedInstruction* ip, const double* sp, const RCallFrame* frame);
-    // A line added to Messages, noted with its place and told to the trace.
-    void AddRunMessage(const QString& line, int pointer, const RCallFrame* frame);
+    // The text and CalledMacroSuffix as a line of Messages, noted with its place and told to the
+    // trace.
+    void AddRunMessage(const QString& text, int pointer, const RCallFrame* frame);
     // " in $NAME" for a line of a called macro, else nothing.
     QString CalledMacroSuffix(const RCallFrame* frame) const;
     // The unit of the program that the frame runs, 0 for the first frame.

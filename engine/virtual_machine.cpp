@@ -228,10 +228,11 @@ std::int32_t REquationEval::LineOf(int unit, int pointer) const {
     return lines.LineAt(pointer);
 }
 
-void REquationEval::AddRunMessage(const QString& line, int pointer, const RCallFrame* frame) {
+void REquationEval::AddRunMessage(const QString& text, int pointer, const RCallFrame* frame) {
     const int unit = UnitOf(frame);
     const QString macro = UnitName(unit);
     const std::int32_t lineIndex = LineOf(unit, pointer);
+    const QString line = text + CalledMacroSuffix(frame);
     AddMessage(line, macro, lineIndex);
     if (Trace != nullptr) {
         RTraceStep step;
@@ -248,10 +249,8 @@ ZT9_COLD void REquationEval::Warn(int pointer, const char* text, const RCallFram
     // Once the list is full the line would be dropped anyway, and only the count changes,
     // unless a trace is told of it.
     if (Messages.size() < MaxMessages || Trace != nullptr)
-        AddRunMessage(
-            CFormat("? WARNING   Group:%2d Pointer:%06d %s", CurrentGroup, pointer, text) +
-                CalledMacroSuffix(frame),
-            pointer, frame);
+        AddRunMessage(CFormat("? WARNING   Group:%2d Pointer:%06d %s", CurrentGroup, pointer, text),
+                      pointer, frame);
     else
         AddMessage(QString());
     CountWarning();
@@ -304,8 +303,7 @@ ZT9_COLD double REquationEval::MissingArgument(int pointer, const RCallFrame* fr
 
 ZT9_COLD void REquationEval::CallTooDeep(int pointer, const RCallFrame* frame) {
     AddRunMessage(CFormat("? ERROR     Group:%2d Pointer:%06d calls nested deeper than %d",
-                          CurrentGroup, pointer, MaxCallDepth) +
-                      CalledMacroSuffix(frame),
+                          CurrentGroup, pointer, MaxCallDepth),
                   pointer, frame);
 }
 
@@ -843,8 +841,7 @@ int REquationEval::RunDecoded() {
         StackTop = static_cast<std::int32_t>(sp - Stack.data());
         return RunEnded;
     interrupted:
-        FLUSH;
-        StackTop = FirstPartTop(sp, fp);
+        SYNC;
         return RunBroken;
     tooDeep:
         SYNC;
