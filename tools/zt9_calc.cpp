@@ -484,7 +484,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!options) {
-        std::fprintf(stderr, "zt9-calc: %s\n", error.toLocal8Bit().constData());
+        PrintError(error);
         std::fputs(UsageText, stderr);
         return 2;
     }
