@@ -79,7 +79,6 @@ public:
     // The units' instructions, each unit followed by END; valid after Decode returned. The
     // first unit is code.
     std::vector<RDecodedInstruction>& Instructions() { return Code; }
-    const std::vector<RDecodedUnit>& Units() const { return UnitList; }
 
     // The name of the unit whose first instruction is entry.
     const QString& NameOfUnitAt(const RDecodedInstruction* entry) const;
