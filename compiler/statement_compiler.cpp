@@ -302,7 +302,7 @@ RMacroCompiler::Outcome RMacroCompiler::CompileStatement(const QString& statemen
         Error(CompileMessage::InvalidSubscript(token));
         return Outcome::Continue;
     }
-    const int writableKind = Evaluator.Groups.at(Evaluator.CurrentGroup).WritableKind;
+    const int writableKind = Evaluator.CurrentCodeGroup().WritableKind;
     if (!IsReservedClass(tokenClass) || tokenClass != writableKind) {
         Error(CompileMessage::InvalidAssignment(token));
         return Outcome::Continue;
@@ -510,7 +510,7 @@ void CompileMacroUnit(REquationEval& evaluator, const QStringList& lines, ByteCo
 }
 
 void CompileMacro(REquationEval& evaluator, const QStringList& lines, int loopBackDigits) {
-    CodeGroup& group = evaluator.Groups.at(evaluator.CurrentGroup);
+    CodeGroup& group = evaluator.CurrentCodeGroup();
     group.Name.clear();
     group.Called.clear();
     CompileMacroUnit(evaluator, lines, group.Code, group.Lines, nullptr, QString(), QString(),
@@ -519,7 +519,7 @@ void CompileMacro(REquationEval& evaluator, const QStringList& lines, int loopBa
 
 void CompileMacroProgram(REquationEval& evaluator, const QString& name, const QStringList& lines,
                          const RMacroSource& macros, int loopBackDigits) {
-    CodeGroup& group = evaluator.Groups.at(evaluator.CurrentGroup);
+    CodeGroup& group = evaluator.CurrentCodeGroup();
     group.Name = name;
     RCallTable calls(evaluator, macros);
     CompileMacroUnit(evaluator, lines, group.Code, group.Lines, &calls, name, QString(),

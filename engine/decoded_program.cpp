@@ -91,7 +91,7 @@ int RDecodedProgram::UnitAt(const RDecodedInstruction* entry) const {
 
 void RDecodedProgram::Decode(REquationEval& evaluator, const ByteCode& code) {
     Group = evaluator.CurrentGroup;
-    const CodeGroup& group = evaluator.Groups.at(static_cast<std::size_t>(Group));
+    const CodeGroup& group = evaluator.CurrentCodeGroup();
     Code.clear();
     Start.clear();
     UnitList.clear();

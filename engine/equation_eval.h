@@ -168,12 +168,14 @@ public:
     // The places of the lines of Messages that name one, in the order of the lines.
     std::vector<RMessagePlace> MessagePlaces;
     std::int32_t CurrentGroup = 0;
-    // The current group's code: what the compiler writes and Run runs. Throws
+    // The current group, and its code: what the compiler writes and Run runs. Each throws
     // std::out_of_range when CurrentGroup names no group.
-    ByteCode& CurrentCode() { return Groups.at(static_cast<std::size_t>(CurrentGroup)).Code; }
-    const ByteCode& CurrentCode() const {
-        return Groups.at(static_cast<std::size_t>(CurrentGroup)).Code;
+    CodeGroup& CurrentCodeGroup() { return Groups.at(static_cast<std::size_t>(CurrentGroup)); }
+    const CodeGroup& CurrentCodeGroup() const {
+        return Groups.at(static_cast<std::size_t>(CurrentGroup));
     }
+    ByteCode& CurrentCode() { return CurrentCodeGroup().Code; }
+    const ByteCode& CurrentCode() const { return CurrentCodeGroup().Code; }
     // The part of the value stack of the line or the macro run from the display; the parts of
     // the calls it makes follow it in the same block.
     std::span<double, StackSize> Stack;
