@@ -31,11 +31,7 @@ int RCallTable::UnitOf(const QString& name) {
 }
 
 QString RCallTable::NameOf(int unit) const {
-    const CodeGroup& group = Evaluator.CurrentCodeGroup();
-    if (unit == 0) {
-        return group.Name;
-    }
-    return group.Called.at(static_cast<std::size_t>(unit) - 1).Name;
+    return Evaluator.CurrentCodeGroup().UnitName(unit);
 }
 
 void RCallTable::CompileCalledMacros(int loopBackDigits) {

@@ -266,7 +266,7 @@ void RDecodedProgram::InsertTracePoints(const CodeGroup& group) {
     for (std::size_t unit = 0; unit < UnitList.size(); ++unit) {
         const std::size_t first = UnitList[unit].Entry;
         const std::size_t end = UnitEnd(unit);
-        const RLineMap& lines = unit == 0 ? group.Lines : group.Called[unit - 1].Lines;
+        const RLineMap& lines = group.UnitLines(static_cast<int>(unit));
         const bool typedLine = unit == 0 && group.Name.isEmpty();
         // The unit's last instruction is its END, which stands at the unit's length.
         const std::size_t unitEnd = Start[end - 1];

@@ -9,9 +9,8 @@ namespace {
 // The name of a code unit of the current group's program, or its number when there is none.
 QString UnitName(const REquationEval& evaluator, int unit) {
     const CodeGroup& group = evaluator.CurrentCodeGroup();
-    const QString name = unit == 0 ? group.Name
-                         : unit > 0 && static_cast<std::size_t>(unit) <= group.Called.size()
-                             ? group.Called[static_cast<std::size_t>(unit) - 1].Name
+    const QString name = unit >= 0 && static_cast<std::size_t>(unit) <= group.Called.size()
+                             ? group.UnitName(unit)
                              : QString();
     return name.isEmpty() ? QString::number(unit) : name;
 }

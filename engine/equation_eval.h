@@ -67,6 +67,15 @@ struct CodeGroup {
     // The line of each statement of Code: of the macro compiled into it, or line 0 of a typed
     // line.
     RLineMap Lines;
+
+    // The name and the line map of code unit u: Code's for u = 0, Called[u-1]'s beyond. Throw
+    // std::out_of_range for a unit beyond Called.
+    const QString& UnitName(int unit) const {
+        return unit <= 0 ? Name : Called.at(static_cast<std::size_t>(unit) - 1).Name;
+    }
+    const RLineMap& UnitLines(int unit) const {
+        return unit <= 0 ? Lines : Called.at(static_cast<std::size_t>(unit) - 1).Lines;
+    }
 };
 
 // Finds the first record of a list whose upper-cased Name equals an upper-cased key, through

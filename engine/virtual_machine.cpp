@@ -217,15 +217,11 @@ int REquationEval::UnitOf(const RCallFrame* frame) const {
 }
 
 QString REquationEval::UnitName(int unit) const {
-    const CodeGroup& group = CurrentCodeGroup();
-    return unit <= 0 ? group.Name : group.Called.at(static_cast<std::size_t>(unit) - 1).Name;
+    return CurrentCodeGroup().UnitName(unit);
 }
 
 std::int32_t REquationEval::LineOf(int unit, int pointer) const {
-    const CodeGroup& group = CurrentCodeGroup();
-    const RLineMap& lines =
-        unit <= 0 ? group.Lines : group.Called.at(static_cast<std::size_t>(unit) - 1).Lines;
-    return lines.LineAt(pointer);
+    return CurrentCodeGroup().UnitLines(unit).LineAt(pointer);
 }
 
 void REquationEval::AddRunMessage(const QString& text, int pointer, const RCallFrame* frame) {
