@@ -15,10 +15,10 @@
 // in NEXT, with the stack top in a local pointer and the two values on top of the stack in
 // locals of their own. The cases of the operators and intrinsics, plain and fused, are
 // generated from lists that write each operation's result once, and the fused cases from the
-// same families of operations as the fused rows. The decoder has proven
-// every operand, jump target and stack depth, and refuses code it cannot prove before anything
-// runs, so the cases check nothing but the arithmetic. Text building, fault classification and
-// throwing live in cold functions outside the loop.
+// same families of operations as the fused rows. The decoder has proven every operand, jump
+// target and stack depth, and refuses code it cannot prove before anything runs, so the cases
+// check nothing but the arithmetic. Text building, fault classification and throwing live in
+// cold functions outside the loop.
 //
 // A call pushes a frame and continues at the first instruction of the macro's unit, in a part of
 // the stack that begins at the caller's top; the END of a called unit returns. Frames are the
