@@ -62,15 +62,15 @@ void ShowAlreadyRunning(const QString& dataFolder) {
 
 using RStart = RInstanceGuard::RStart;
 
-// zt9-calc --save mostly ends in a moment: until then a start waits without a word.
+// zt9-calc mostly ends in a moment: until then a start waits without a word.
 constexpr int QuietWaitMs = 2000;
 constexpr int PollMs = 100;
 
-// zt9-calc --save holds the data folder until it ends, and then the calculator may start: a
-// start waits for that, quietly at first, then in a box that says what it waits for, whose
-// Cancel ends the start. What the start then finds (the folder free, or a calculator started
-// meanwhile); nothing when cancelled.
-std::optional<RStart> WaitWhileCalcSaves(RInstanceGuard& guard, const QString& dataFolder) {
+// zt9-calc with --save or a macro option holds the data folder until it ends, and then the
+// calculator may start: a start waits for that, quietly at first, then in a box that says what
+// it waits for, whose Cancel ends the start. What the start then finds (the folder free, or a
+// calculator started meanwhile); nothing when cancelled.
+std::optional<RStart> WaitWhileCalcHolds(RInstanceGuard& guard, const QString& dataFolder) {
     std::optional<RStart> found;
     QEventLoop loop;
     QMessageBox box(QMessageBox::Information, QStringLiteral("ZT-9"), QString(),
@@ -82,7 +82,7 @@ std::optional<RStart> WaitWhileCalcSaves(RInstanceGuard& guard, const QString& d
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
         const RStart start = guard.Acquire();
-        if (start != RStart::CalcSaving) {
+        if (start != RStart::CalcHolds) {
             found = start;
             loop.quit();
             return;
@@ -117,8 +117,8 @@ int main(int argc, char** argv) {
     const QString dataFolder = DefaultDataFolder();
     RInstanceGuard guard(dataFolder);
     RStart start = guard.Acquire();
-    if (start == RStart::CalcSaving) {
-        const std::optional<RStart> after = WaitWhileCalcSaves(guard, dataFolder);
+    if (start == RStart::CalcHolds) {
+        const std::optional<RStart> after = WaitWhileCalcHolds(guard, dataFolder);
         if (!after)
             return 0;
         start = *after;
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
     case RStart::Sole:
         break;
     case RStart::OtherActivated:
-    case RStart::CalcSaving:
+    case RStart::CalcHolds:
         return 0;
     case RStart::OtherUnreachable:
         ShowAlreadyRunning(dataFolder);

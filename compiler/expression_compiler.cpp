@@ -328,7 +328,7 @@ int RExpressionCompiler::Compile(const QString& text, int start, int& status) {
 } // namespace
 
 int CompileExpression(REquationEval& evaluator, const QString& text, int start, int& status) {
-    RExpressionContext context{evaluator.Groups.at(evaluator.CurrentGroup).Code};
+    RExpressionContext context{evaluator.CurrentCode()};
     return CompileExpression(evaluator, context, text, start, status);
 }
 

@@ -18,7 +18,7 @@ int CompileLine(REquationEval& evaluator, const QString& line, RCallTable* calls
     ByteCode& code = evaluator.CurrentCode();
     code.clear();
     // The line is one statement, line 0 of no macro.
-    RLineMap& lines = evaluator.Groups.at(evaluator.CurrentGroup).Lines;
+    RLineMap& lines = evaluator.CurrentCodeGroup().Lines;
     lines.Clear();
     lines.Add(0, 0);
     WriteListingEntry(evaluator, 0, 0, line);
@@ -82,7 +82,7 @@ int CompileLine(REquationEval& evaluator, const QString& line, RCallTable* calls
 } // namespace
 
 int CalculateImmediate(REquationEval& evaluator, const QString& line) {
-    CodeGroup& group = evaluator.Groups.at(evaluator.CurrentGroup);
+    CodeGroup& group = evaluator.CurrentCodeGroup();
     group.Name.clear();
     group.Called.clear();
     const int status = CompileLine(evaluator, line, nullptr);
@@ -90,7 +90,7 @@ int CalculateImmediate(REquationEval& evaluator, const QString& line) {
 }
 
 int CompileLineProgram(REquationEval& evaluator, const QString& line, const RMacroSource& macros) {
-    evaluator.Groups.at(evaluator.CurrentGroup).Name.clear();
+    evaluator.CurrentCodeGroup().Name.clear();
     RCallTable calls(evaluator, macros);
     const int status = CompileLine(evaluator, line, &calls);
     calls.CompileCalledMacros(LoopBackOperandDigits);

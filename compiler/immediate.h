@@ -15,7 +15,6 @@ int CalculateImmediate(REquationEval& evaluator, const QString& line);
 
 // Compiles the line as CalculateImmediate does, without running it, but with calls of macros,
 // and every macro it calls, found in macros, into the group's Called, each listed after the
-// line. Returns 0 when the line
-// compiled (ErrorCount still counts the errors of the macros it calls), else what
-// CalculateImmediate returns for it.
+// line. Returns 0 when the line compiled (ErrorCount still counts the errors of the macros it
+// calls), else what CalculateImmediate returns for it.
 int CompileLineProgram(REquationEval& evaluator, const QString& line, const RMacroSource& macros);

@@ -6,7 +6,7 @@
 
 RCallTable::RCallTable(REquationEval& evaluator, const RMacroSource& source)
     : Evaluator(evaluator), Source(source) {
-    CodeGroup& group = Evaluator.Groups.at(Evaluator.CurrentGroup);
+    CodeGroup& group = Evaluator.CurrentCodeGroup();
     group.Called.clear();
     if (!group.Name.isEmpty()) {
         Units.insert(group.Name, 0);
@@ -22,7 +22,7 @@ int RCallTable::UnitOf(const QString& name) {
     if (lines == nullptr) {
         return -1;
     }
-    std::vector<RCalledMacro>& called = Evaluator.Groups.at(Evaluator.CurrentGroup).Called;
+    std::vector<RCalledMacro>& called = Evaluator.CurrentCodeGroup().Called;
     called.push_back({name, {}, {}});
     Texts.push_back(lines);
     const int unit = static_cast<int>(called.size());
@@ -31,11 +31,7 @@ int RCallTable::UnitOf(const QString& name) {
 }
 
 QString RCallTable::NameOf(int unit) const {
-    const CodeGroup& group = Evaluator.Groups.at(Evaluator.CurrentGroup);
-    if (unit == 0) {
-        return group.Name;
-    }
-    return group.Called.at(static_cast<std::size_t>(unit) - 1).Name;
+    return Evaluator.CurrentCodeGroup().UnitName(unit);
 }
 
 void RCallTable::CompileCalledMacros(int loopBackDigits) {
@@ -49,7 +45,7 @@ void RCallTable::CompileCalledMacros(int loopBackDigits) {
         RLineMap lines;
         CompileMacroUnit(Evaluator, *Texts[Compiled], code, lines, this, name,
                          QStringLiteral(" in ") + name, loopBackDigits);
-        RCalledMacro& macro = Evaluator.Groups.at(Evaluator.CurrentGroup).Called[Compiled];
+        RCalledMacro& macro = Evaluator.CurrentCodeGroup().Called[Compiled];
         macro.Code = std::move(code);
         macro.Lines = std::move(lines);
     }

@@ -71,19 +71,6 @@ int ReadStatement(const QStringList& lines, int lineIndex, QString& listingText,
     return static_cast<int>(index);
 }
 
-int InsertFixedOperand(REquationEval& evaluator, int value, int position, int width) {
-    const std::optional<ByteCode> operand = EncodeOperandFixed(value, width);
-    if (!operand) {
-        return 1;
-    }
-    ByteCode& code = evaluator.CurrentCode();
-    if (position < 0 || static_cast<std::size_t>(position) > code.size()) {
-        throw std::out_of_range("operand position outside the code");
-    }
-    code.insert(code.begin() + position, operand->begin(), operand->end());
-    return 0;
-}
-
 namespace {
 
 enum class RIfEntryKind { IfCondition = 0, ElseIfCondition = 1, BranchEnd = 2 };
@@ -315,7 +302,7 @@ RMacroCompiler::Outcome RMacroCompiler::CompileStatement(const QString& statemen
         Error(CompileMessage::InvalidSubscript(token));
         return Outcome::Continue;
     }
-    const int writableKind = Evaluator.Groups.at(Evaluator.CurrentGroup).WritableKind;
+    const int writableKind = Evaluator.CurrentCodeGroup().WritableKind;
     if (!IsReservedClass(tokenClass) || tokenClass != writableKind) {
         Error(CompileMessage::InvalidAssignment(token));
         return Outcome::Continue;
@@ -523,7 +510,7 @@ void CompileMacroUnit(REquationEval& evaluator, const QStringList& lines, ByteCo
 }
 
 void CompileMacro(REquationEval& evaluator, const QStringList& lines, int loopBackDigits) {
-    CodeGroup& group = evaluator.Groups.at(evaluator.CurrentGroup);
+    CodeGroup& group = evaluator.CurrentCodeGroup();
     group.Name.clear();
     group.Called.clear();
     CompileMacroUnit(evaluator, lines, group.Code, group.Lines, nullptr, QString(), QString(),
@@ -532,7 +519,7 @@ void CompileMacro(REquationEval& evaluator, const QStringList& lines, int loopBa
 
 void CompileMacroProgram(REquationEval& evaluator, const QString& name, const QStringList& lines,
                          const RMacroSource& macros, int loopBackDigits) {
-    CodeGroup& group = evaluator.Groups.at(evaluator.CurrentGroup);
+    CodeGroup& group = evaluator.CurrentCodeGroup();
     group.Name = name;
     RCallTable calls(evaluator, macros);
     CompileMacroUnit(evaluator, lines, group.Code, group.Lines, &calls, name, QString(),

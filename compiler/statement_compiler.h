@@ -46,9 +46,5 @@ void CompileMacroUnit(REquationEval& evaluator, const QStringList& lines, ByteCo
                       RLineMap& lineMap, RCallTable* calls, const QString& unitName,
                       const QString& messageSuffix, int loopBackDigits);
 
-// Inserts value as an operand of exactly width bytes into the current group's Code at position.
-// Returns 0, or 1 without any change when width exceeds 5 or value does not fit.
-int InsertFixedOperand(REquationEval& evaluator, int value, int position, int width);
-
 // True for the characters that are removed from statements (blanks, line and paragraph breaks).
 bool IsStatementWhiteSpace(QChar unit);

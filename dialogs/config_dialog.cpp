@@ -242,8 +242,8 @@ void TForm2::ExportMacroFile(const QString& path) {
     const QStringList changed = MacrosChangedByReadBack(WorkingMacros);
     if (!changed.isEmpty()) {
         detail += QStringLiteral("\n\nAn import of this file turns small letters into capitals "
-                                 "and characters the display cannot show into *, so these "
-                                 "read back changed: ") +
+                                 "and characters the display cannot show into ? or a "
+                                 "look-alike it can show, so these read back changed: ") +
                   changed.join(QStringLiteral(", "));
     }
     ShowPlainMessage(this, ExportedText(WorkingMacros.size()), detail);

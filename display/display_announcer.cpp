@@ -76,41 +76,37 @@ std::vector<RDisplayNews> RDisplayAnnouncer::Update(RCalcPanel& panel) {
     if (FocusAway) {
         return {};
     }
-    const RDisplayText& shown = panel.Text();
-    const QString text = shown.ShownText();
-    const int caret = shown.ShownCursorOffset();
-    const QString description = panel.IndicatorDescription();
-    const int answerStart = shown.ShownAnswerStart();
-    const bool answerShown = answerStart >= 0;
-    const QString result = answerShown ? shown.ResultText.trimmed() : QString();
-    const bool answerArrives = answerShown && (!SentAnswerShown || result != SentResult);
+    const RShown now = ShownOn(panel);
+    const bool answerArrives =
+        now.AnswerShown() && (!Sent.AnswerShown() || now.Result != Sent.Result);
 
     std::vector<RDisplayNews> news;
     if (answerArrives) {
         // What changed above the answer first, then the answer's rows as one insertion, which
         // is exactly the display's selection: Orca speaks an insertion that is the selection
         // whatever key came before it.
-        const QString above = text.left(answerStart);
-        if (above != SentText) {
-            news.push_back(ChangeBetween(SentText, above));
+        const QString above = now.Text.left(now.AnswerStart);
+        if (above != Sent.Text) {
+            news.push_back(ChangeBetween(Sent.Text, above));
         }
-        news.push_back({RDisplayNews::Kind::TextInserted, answerStart, {}, text.mid(answerStart)});
-    } else if (SentAnswerShown && !answerShown) {
+        news.push_back(
+            {RDisplayNews::Kind::TextInserted, now.AnswerStart, {}, now.Text.mid(now.AnswerStart)});
+    } else if (Sent.AnswerShown() && !now.AnswerShown()) {
         // Leaving the answer replaces the whole text: told as the removal of the answer's rows,
         // the removal of the selection, Orca would say "Selection deleted".
-        news.push_back({RDisplayNews::Kind::TextReplaced, 0, SentText, text});
-    } else if (text != SentText) {
-        news.push_back(ChangeBetween(SentText, text));
+        news.push_back({RDisplayNews::Kind::TextReplaced, 0, Sent.Text, now.Text});
+    } else if (now.Text != Sent.Text) {
+        news.push_back(ChangeBetween(Sent.Text, now.Text));
     }
-    if (caret != SentCaret) {
-        news.push_back({RDisplayNews::Kind::CaretMoved, caret, {}, {}});
+    if (now.Caret != Sent.Caret) {
+        news.push_back({RDisplayNews::Kind::CaretMoved, now.Caret, {}, {}});
     }
-    if (description != SentDescription) {
+    if (now.Description != Sent.Description) {
         news.push_back({RDisplayNews::Kind::DescriptionChanged, 0, {}, {}});
     }
     // An answer is news when it arrives, not while it stays on the display.
-    if (answerArrives && !result.isEmpty()) {
-        news.push_back({RDisplayNews::Kind::Answer, 0, {}, result});
+    if (answerArrives && !now.Result.isEmpty()) {
+        news.push_back({RDisplayNews::Kind::Answer, 0, {}, now.Result});
     }
 
     if (QAccessible::isActive()) {
@@ -118,13 +114,13 @@ std::vector<RDisplayNews> RDisplayAnnouncer::Update(RCalcPanel& panel) {
             Send(panel, item);
         }
     }
-    Remember(panel);
+    Sent = now;
     return news;
 }
 
 std::vector<RDisplayNews> RDisplayAnnouncer::FocusReturned(RCalcPanel& panel) {
     FocusAway = false;
-    Remember(panel);
+    Sent = ShownOn(panel);
     const RDisplayNews focus{RDisplayNews::Kind::Focus, 0, {}, {}};
     if (QAccessible::isActive()) {
         Send(panel, focus);
@@ -132,11 +128,15 @@ std::vector<RDisplayNews> RDisplayAnnouncer::FocusReturned(RCalcPanel& panel) {
     return {focus};
 }
 
-void RDisplayAnnouncer::Remember(RCalcPanel& panel) {
-    const RDisplayText& shown = panel.Text();
-    SentText = shown.ShownText();
-    SentCaret = shown.ShownCursorOffset();
-    SentDescription = panel.IndicatorDescription();
-    SentAnswerShown = shown.ShownAnswerStart() >= 0;
-    SentResult = SentAnswerShown ? shown.ResultText.trimmed() : QString();
+RDisplayAnnouncer::RShown RDisplayAnnouncer::ShownOn(const RCalcPanel& panel) {
+    const RDisplayText& text = panel.Text();
+    RShown shown;
+    shown.Text = text.ShownText();
+    shown.Caret = text.ShownCursorOffset();
+    shown.Description = panel.IndicatorDescription();
+    shown.AnswerStart = text.ShownAnswerStart();
+    if (shown.AnswerShown()) {
+        shown.Result = text.ResultText.trimmed();
+    }
+    return shown;
 }

@@ -48,12 +48,20 @@ public:
     bool IsFocusAway() const { return FocusAway; }
 
 private:
-    void Remember(RCalcPanel& panel);
+    // What the display shows, as the news is made of it.
+    struct RShown {
+        QString Text;
+        int Caret = 0;
+        QString Description;
+        // Where the answer's rows begin in Text, -1 when they show no answer.
+        int AnswerStart = -1;
+        QString Result;
+
+        bool AnswerShown() const { return AnswerStart >= 0; }
+    };
+    static RShown ShownOn(const RCalcPanel& panel);
 
     bool FocusAway = false;
-    QString SentText;
-    int SentCaret = 0;
-    QString SentDescription;
-    QString SentResult;
-    bool SentAnswerShown = false;
+    // What was last told, or remembered while accessibility was off.
+    RShown Sent;
 };

@@ -77,6 +77,10 @@ const QString& RDecodedProgram::NameOfUnitAt(const RDecodedInstruction* entry) c
     return unit < 0 ? none : UnitList[static_cast<std::size_t>(unit)].Name;
 }
 
+std::size_t RDecodedProgram::UnitEnd(std::size_t unit) const {
+    return unit + 1 < UnitList.size() ? UnitList[unit + 1].Entry : Code.size();
+}
+
 int RDecodedProgram::UnitAt(const RDecodedInstruction* entry) const {
     const auto index = static_cast<std::size_t>(entry - Code.data());
     for (std::size_t unit = 0; unit < UnitList.size(); ++unit)
@@ -87,7 +91,7 @@ int RDecodedProgram::UnitAt(const RDecodedInstruction* entry) const {
 
 void RDecodedProgram::Decode(REquationEval& evaluator, const ByteCode& code) {
     Group = evaluator.CurrentGroup;
-    const CodeGroup& group = evaluator.Groups.at(static_cast<std::size_t>(Group));
+    const CodeGroup& group = evaluator.CurrentCodeGroup();
     Code.clear();
     Start.clear();
     UnitList.clear();
@@ -261,8 +265,8 @@ void RDecodedProgram::InsertTracePoints(const CodeGroup& group) {
     std::vector<std::size_t> moved(Code.size());
     for (std::size_t unit = 0; unit < UnitList.size(); ++unit) {
         const std::size_t first = UnitList[unit].Entry;
-        const std::size_t end = unit + 1 < UnitList.size() ? UnitList[unit + 1].Entry : Code.size();
-        const RLineMap& lines = unit == 0 ? group.Lines : group.Called[unit - 1].Lines;
+        const std::size_t end = UnitEnd(unit);
+        const RLineMap& lines = group.UnitLines(static_cast<int>(unit));
         const bool typedLine = unit == 0 && group.Name.isEmpty();
         // The unit's last instruction is its END, which stands at the unit's length.
         const std::size_t unitEnd = Start[end - 1];
@@ -369,7 +373,7 @@ void RDecodedProgram::ResolveArguments() {
         const int count = CallArguments[u];
         if (count < 0)
             continue;
-        const std::size_t end = u + 1 < UnitList.size() ? UnitList[u + 1].Entry : Code.size();
+        const std::size_t end = UnitEnd(u);
         for (std::size_t i = UnitList[u].Entry; i < end; ++i) {
             RDecodedInstruction& in = Code[i];
             if (in.Op != ROp::LOADARG || in.Arguments < 1 || in.Arguments > count)

@@ -79,7 +79,6 @@ public:
     // The units' instructions, each unit followed by END; valid after Decode returned. The
     // first unit is code.
     std::vector<RDecodedInstruction>& Instructions() { return Code; }
-    const std::vector<RDecodedUnit>& Units() const { return UnitList; }
 
     // The name of the unit whose first instruction is entry.
     const QString& NameOfUnitAt(const RDecodedInstruction* entry) const;
@@ -88,6 +87,8 @@ public:
 
 private:
     void DecodeUnit(REquationEval& evaluator, const ByteCode& code);
+    // One past the unit's last instruction, its END.
+    std::size_t UnitEnd(std::size_t unit) const;
     void InsertTracePoints(const CodeGroup& group);
     void ResolveCalls();
     void ProveStackDepth();

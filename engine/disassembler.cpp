@@ -8,10 +8,9 @@ namespace {
 
 // The name of a code unit of the current group's program, or its number when there is none.
 QString UnitName(const REquationEval& evaluator, int unit) {
-    const CodeGroup& group = evaluator.Groups.at(static_cast<std::size_t>(evaluator.CurrentGroup));
-    const QString name = unit == 0 ? group.Name
-                         : unit > 0 && static_cast<std::size_t>(unit) <= group.Called.size()
-                             ? group.Called[static_cast<std::size_t>(unit) - 1].Name
+    const CodeGroup& group = evaluator.CurrentCodeGroup();
+    const QString name = unit >= 0 && static_cast<std::size_t>(unit) <= group.Called.size()
+                             ? group.UnitName(unit)
                              : QString();
     return name.isEmpty() ? QString::number(unit) : name;
 }
@@ -75,7 +74,7 @@ QStringList Disassemble(const REquationEval& evaluator, const ByteCode& code) {
 }
 
 QStringList DisassembleProgram(const REquationEval& evaluator) {
-    const CodeGroup& group = evaluator.Groups.at(static_cast<std::size_t>(evaluator.CurrentGroup));
+    const CodeGroup& group = evaluator.CurrentCodeGroup();
     QStringList lines = Disassemble(evaluator, group.Code);
     for (const RCalledMacro& macro : group.Called) {
         lines.append(macro.Name + u':');

@@ -67,6 +67,15 @@ struct CodeGroup {
     // The line of each statement of Code: of the macro compiled into it, or line 0 of a typed
     // line.
     RLineMap Lines;
+
+    // The name and the line map of code unit u: Code's for u = 0, Called[u-1]'s beyond. Throw
+    // std::out_of_range for a unit beyond Called.
+    const QString& UnitName(int unit) const {
+        return unit <= 0 ? Name : Called.at(static_cast<std::size_t>(unit) - 1).Name;
+    }
+    const RLineMap& UnitLines(int unit) const {
+        return unit <= 0 ? Lines : Called.at(static_cast<std::size_t>(unit) - 1).Lines;
+    }
 };
 
 // Finds the first record of a list whose upper-cased Name equals an upper-cased key, through
@@ -168,20 +177,22 @@ public:
     // The places of the lines of Messages that name one, in the order of the lines.
     std::vector<RMessagePlace> MessagePlaces;
     std::int32_t CurrentGroup = 0;
-    // The current group's code: what the compiler writes and Run runs. Throws
+    // The current group, and its code: what the compiler writes and Run runs. Each throws
     // std::out_of_range when CurrentGroup names no group.
-    ByteCode& CurrentCode() { return Groups.at(static_cast<std::size_t>(CurrentGroup)).Code; }
-    const ByteCode& CurrentCode() const {
-        return Groups.at(static_cast<std::size_t>(CurrentGroup)).Code;
+    CodeGroup& CurrentCodeGroup() { return Groups.at(static_cast<std::size_t>(CurrentGroup)); }
+    const CodeGroup& CurrentCodeGroup() const {
+        return Groups.at(static_cast<std::size_t>(CurrentGroup));
     }
+    ByteCode& CurrentCode() { return CurrentCodeGroup().Code; }
+    const ByteCode& CurrentCode() const { return CurrentCodeGroup().Code; }
     // The part of the value stack of the line or the macro run from the display; the parts of
     // the calls it makes follow it in the same block.
     std::span<double, StackSize> Stack;
     // Values on Stack: after a run that stopped inside a call, those the outermost call left
     // below its arguments, the arguments included.
     std::int32_t StackTop = 0;
-    // Written by the window thread while a program runs; read before the first instruction
-    // and at every jump taken.
+    // Written by the window thread while a program runs; read before the first instruction,
+    // at every jump taken and at every call.
     // Both sides use relaxed order: only the value matters, not what was written before it.
     std::atomic<std::int32_t> BreakRequest{0};
     // False makes Run decode every instruction to run alone, unfused; the tests and the fuzz
@@ -237,12 +248,12 @@ public:
     void CountWarning();
 
     // --- Virtual machine ---
-    // Runs CurrentCode() from position 0 on an emptied stack, with the macros it
-    // calls in Called. Returns RunEnded (0) at the end of the code, RunBroken (1) when stopped
-    // by BreakRequest, at any depth of calls, and RunTooDeep (2) at a call nested deeper than
-    // MaxCallDepth, which adds its line to Messages. Throws RFloatingPointFault on an
-    // overflow, division by zero or invalid operation, and, before anything runs,
-    // RMalformedCode (a std::out_of_range) on code the compiler cannot produce.
+    // Runs CurrentCode() from position 0 on an emptied stack, with the macros it calls in
+    // Called. Returns RunEnded (0) at the end of the code, RunBroken (1) when stopped by
+    // BreakRequest, at any depth of calls, and RunTooDeep (2) at a call nested deeper than
+    // MaxCallDepth, which adds its line to Messages. Throws RFloatingPointFault on an overflow,
+    // division by zero or invalid operation, and, before anything runs, RMalformedCode (a
+    // std::out_of_range) on code the compiler cannot produce.
     int Run();
 
     // True while Run executes, on whichever thread runs it. The host (the window, its dialogs,
@@ -297,8 +308,9 @@ private:
     double MissingArgument(int pointer, const RCallFrame* frame);
     void CallTooDeep(int pointer, const RCallFrame* frame);
     void TraceStep(const RDecodedInstruction* ip, const double* sp, const RCallFrame* frame);
-    // A line added to Messages, noted with its place and told to the trace.
-    void AddRunMessage(const QString& line, int pointer, const RCallFrame* frame);
+    // The text and CalledMacroSuffix as a line of Messages, noted with its place and told to the
+    // trace.
+    void AddRunMessage(const QString& text, int pointer, const RCallFrame* frame);
     // " in $NAME" for a line of a called macro, else nothing.
     QString CalledMacroSuffix(const RCallFrame* frame) const;
     // The unit of the program that the frame runs, 0 for the first frame.

@@ -13,12 +13,12 @@
 // Run decodes the group's code once (RDecodedProgram) and executes the decoded instructions
 // in one loop: one case per row of the opcode table and per fused row, each a few lines ending
 // in NEXT, with the stack top in a local pointer and the two values on top of the stack in
-// locals of their own. The cases of the operators and intrinsics,
-// plain and fused, are generated from lists that write each operation's result once, and the
-// fused cases from the same families of operations as the fused rows. The decoder has proven
-// every operand, jump target and stack depth, and refuses code it cannot prove before anything
-// runs, so the cases check nothing but the arithmetic. Text building, fault classification and
-// throwing live in cold functions outside the loop.
+// locals of their own. The cases of the operators and intrinsics, plain and fused, are
+// generated from lists that write each operation's result once, and the fused cases from the
+// same families of operations as the fused rows. The decoder has proven every operand, jump
+// target and stack depth, and refuses code it cannot prove before anything runs, so the cases
+// check nothing but the arithmetic. Text building, fault classification and throwing live in
+// cold functions outside the loop.
 //
 // A call pushes a frame and continues at the first instruction of the macro's unit, in a part of
 // the stack that begins at the caller's top; the END of a called unit returns. Frames are the
@@ -217,21 +217,18 @@ int REquationEval::UnitOf(const RCallFrame* frame) const {
 }
 
 QString REquationEval::UnitName(int unit) const {
-    const CodeGroup& group = Groups.at(static_cast<std::size_t>(CurrentGroup));
-    return unit <= 0 ? group.Name : group.Called.at(static_cast<std::size_t>(unit) - 1).Name;
+    return CurrentCodeGroup().UnitName(unit);
 }
 
 std::int32_t REquationEval::LineOf(int unit, int pointer) const {
-    const CodeGroup& group = Groups.at(static_cast<std::size_t>(CurrentGroup));
-    const RLineMap& lines =
-        unit <= 0 ? group.Lines : group.Called.at(static_cast<std::size_t>(unit) - 1).Lines;
-    return lines.LineAt(pointer);
+    return CurrentCodeGroup().UnitLines(unit).LineAt(pointer);
 }
 
-void REquationEval::AddRunMessage(const QString& line, int pointer, const RCallFrame* frame) {
+void REquationEval::AddRunMessage(const QString& text, int pointer, const RCallFrame* frame) {
     const int unit = UnitOf(frame);
     const QString macro = UnitName(unit);
     const std::int32_t lineIndex = LineOf(unit, pointer);
+    const QString line = text + CalledMacroSuffix(frame);
     AddMessage(line, macro, lineIndex);
     if (Trace != nullptr) {
         RTraceStep step;
@@ -248,10 +245,8 @@ ZT9_COLD void REquationEval::Warn(int pointer, const char* text, const RCallFram
     // Once the list is full the line would be dropped anyway, and only the count changes,
     // unless a trace is told of it.
     if (Messages.size() < MaxMessages || Trace != nullptr)
-        AddRunMessage(
-            CFormat("? WARNING   Group:%2d Pointer:%06d %s", CurrentGroup, pointer, text) +
-                CalledMacroSuffix(frame),
-            pointer, frame);
+        AddRunMessage(CFormat("? WARNING   Group:%2d Pointer:%06d %s", CurrentGroup, pointer, text),
+                      pointer, frame);
     else
         AddMessage(QString());
     CountWarning();
@@ -304,8 +299,7 @@ ZT9_COLD double REquationEval::MissingArgument(int pointer, const RCallFrame* fr
 
 ZT9_COLD void REquationEval::CallTooDeep(int pointer, const RCallFrame* frame) {
     AddRunMessage(CFormat("? ERROR     Group:%2d Pointer:%06d calls nested deeper than %d",
-                          CurrentGroup, pointer, MaxCallDepth) +
-                      CalledMacroSuffix(frame),
+                          CurrentGroup, pointer, MaxCallDepth),
                   pointer, frame);
 }
 
@@ -330,9 +324,10 @@ int REquationEval::Run() {
 // The dispatch compiles two ways: with GCC and Clang as threaded code through the label
 // addresses stored in the instructions, elsewhere as a dense switch. Both spell a case
 // CASE(name) and end it with NEXT, or with JUMP_TO for a jump. The BreakRequest poll is
-// written once, in POLL, and runs before the first instruction and on every jump taken: only a
-// jump back can make a program run on, and no case loops without bound, so every endless loop
-// still stops within one pass of its body, while straight-line instructions pay nothing.
+// written once, in POLL, and runs before the first instruction, on every jump taken and on
+// every call: only a jump back or a call can make a program run on, and no case loops without
+// bound, so every endless loop or recursion still stops within one pass of its body, while
+// straight-line instructions pay nothing.
 #ifndef ZT9_VM_COMPUTED_GOTO
 #if defined(__GNUC__)
 #define ZT9_VM_COMPUTED_GOTO 1
@@ -842,8 +837,7 @@ int REquationEval::RunDecoded() {
         StackTop = static_cast<std::int32_t>(sp - Stack.data());
         return RunEnded;
     interrupted:
-        FLUSH;
-        StackTop = FirstPartTop(sp, fp);
+        SYNC;
         return RunBroken;
     tooDeep:
         SYNC;

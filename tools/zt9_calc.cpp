@@ -433,8 +433,9 @@ bool RunMacroOptions(RCalculator& calculator, const Options& options) {
             const QStringList changed = MacrosChangedByReadBack(macros);
             if (!changed.isEmpty()) {
                 PrintError(QStringLiteral("an import turns small letters into capitals and "
-                                          "characters the display cannot show into *, so these "
-                                          "macros read back changed: ") +
+                                          "characters the display cannot show into ? or a "
+                                          "look-alike it can show, so these macros read back "
+                                          "changed: ") +
                            changed.join(QStringLiteral(", ")));
             }
         }
@@ -483,7 +484,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!options) {
-        std::fprintf(stderr, "zt9-calc: %s\n", error.toLocal8Bit().constData());
+        PrintError(error);
         std::fputs(UsageText, stderr);
         return 2;
     }

@@ -102,10 +102,8 @@ void RCalcMachine::PressKey(const RKeyDef& key) {
     const RKeyAction action = key.ActionFor(ShiftOn);
     if (Busy || IsWindowButton(action))
         return;
-    if (!KeepsTheAnswer(action) && Display.EditMode == 0) {
-        Display.ClearText();
-        Display.Redraw();
-    }
+    if (!KeepsTheAnswer(action))
+        StartFreshLine();
 
     switch (action) {
     case RKeyAction::Insert:
@@ -192,10 +190,7 @@ void RCalcMachine::KeyDown(int key) {
         break;
     case Qt::Key_Delete:
         // An editing key, as Backspace: after an answer it starts a fresh line.
-        if (Display.EditMode == 0) {
-            Display.ClearText();
-            Display.Redraw();
-        }
+        StartFreshLine();
         Display.DeleteAtCursor();
         break;
     default:
@@ -216,10 +211,7 @@ void RCalcMachine::KeyPress(QChar ch) {
     // A character beyond the first plane comes in two halves; its first half puts the mark.
     if (Busy || (!backspace && !enter && MeansNoKey(ch)) || ch.isLowSurrogate())
         return;
-    if (Display.EditMode == 0) {
-        Display.ClearText();
-        Display.Redraw();
-    }
+    StartFreshLine();
     if (backspace) {
         Display.Backspace();
     } else if (enter) {
@@ -245,6 +237,13 @@ bool RCalcMachine::BreakRun() {
         return false;
     Evaluator->BreakRequest.store(1, std::memory_order_relaxed);
     return true;
+}
+
+void RCalcMachine::StartFreshLine() {
+    if (Display.EditMode != 0)
+        return;
+    Display.ClearText();
+    Display.Redraw();
 }
 
 void RCalcMachine::EnterKey() {

@@ -160,6 +160,9 @@ public:
     const QString DataFolder;
 
 private:
+    // After an answer, the line calculated gives way to an empty one: the fresh-line rule of
+    // every key that edits. While the line is edited it does nothing.
+    void StartFreshLine();
     void EnterKey();
     void SetShift(bool on);
     void CopyToClipboard();

@@ -81,8 +81,7 @@ RCalculationRun::Outcome RCalculationRun::CalculateAtOnce(const QString& compact
     } else if (Evaluator.ErrorCount != 0) {
         // A macro the line calls did not compile.
         answer = QStringLiteral("ERROR 82");
-    } else if (!Evaluator.Groups.at(static_cast<std::size_t>(Evaluator.CurrentGroup))
-                    .Called.empty()) {
+    } else if (!Evaluator.CurrentCodeGroup().Called.empty()) {
         // Calls may run without end: the caller runs the line as it runs a macro.
         return {Step::RunMacro, QString()};
     } else {

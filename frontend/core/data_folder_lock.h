@@ -5,15 +5,16 @@
 #include <QString>
 
 // The lock that gives the files of a data folder one writer at a time: the calculator's window
-// holds it for its whole run, zt9-calc --save from before it reads the files until it has
-// written them, so that neither saves over what the other saved. It is a kernel lock on a file
-// in the data folder (RFileLock), so a holder that crashed holds nothing; the holder notes in
-// the file which program it is, so that a program that finds the lock held can say who holds it.
+// holds it for its whole run, zt9-calc with --save or the macro options (--import, --list,
+// --export) from before it reads the files until it has written them, so that neither saves
+// over what the other saved. It is a kernel lock on a file in the data folder (RFileLock), so a
+// holder that crashed holds nothing; the holder notes in the file which program it is, so that
+// a program that finds the lock held can say who holds it.
 class RDataFolderLock {
 public:
     enum class RHolder {
         Window, // the calculator's window, zt9
-        Calc,   // zt9-calc --save
+        Calc,   // zt9-calc with --save or a macro option
         Unknown // nothing noted yet, or a note of no program of these
     };
 

@@ -431,27 +431,34 @@ struct RLookAlike {
 };
 
 constexpr RLookAlike LookAlikes[] = {
-    {U'\t', u" "},   {0x00B7, u"*"}, // middle dot
-    {0x00D7, u"*"},                  // multiplication sign
-    {0x00F7, u"/"},                  // division sign
-    {0x2010, u"-"},                  // hyphen
-    {0x2011, u"-"},                  // non-breaking hyphen
-    {0x2012, u"-"},                  // figure dash
-    {0x2013, u"-"},                  // en dash
-    {0x2018, u"'"},                  // the curly quotes
-    {0x2019, u"'"},  {0x201A, u"'"},  {0x201B, u"'"},  {0x201C, u"\""},
-    {0x201D, u"\""}, {0x201E, u"\""}, {0x201F, u"\""}, {0x2032, u"'"}, // prime
-    {0x2033, u"\""},                                                   // double prime
-    {0x2044, u"/"},                                                    // fraction slash
-    {0x2212, u"-"},                                                    // minus sign
-    {0x2215, u"/"},                                                    // division slash
-    {0x2217, u"*"},                                                    // asterisk operator
-    {0x2219, u"*"},                                                    // bullet operator
-    {0x2260, u"<>"},                                                   // not equal to
-    {0x2264, u"<="},                                                   // less-than or equal to
-    {0x2265, u">="},                                                   // greater-than or equal to
-    {0x22C5, u"*"},                                                    // dot operator
-    {0xFE63, u"-"},                                                    // small hyphen-minus
+    {U'\t', u" "},   // tab
+    {0x00B7, u"*"},  // middle dot
+    {0x00D7, u"*"},  // multiplication sign
+    {0x00F7, u"/"},  // division sign
+    {0x2010, u"-"},  // hyphen
+    {0x2011, u"-"},  // non-breaking hyphen
+    {0x2012, u"-"},  // figure dash
+    {0x2013, u"-"},  // en dash
+    {0x2018, u"'"},  // left single quotation mark
+    {0x2019, u"'"},  // right single quotation mark
+    {0x201A, u"'"},  // single low-9 quotation mark
+    {0x201B, u"'"},  // single high-reversed-9 quotation mark
+    {0x201C, u"\""}, // left double quotation mark
+    {0x201D, u"\""}, // right double quotation mark
+    {0x201E, u"\""}, // double low-9 quotation mark
+    {0x201F, u"\""}, // double high-reversed-9 quotation mark
+    {0x2032, u"'"},  // prime
+    {0x2033, u"\""}, // double prime
+    {0x2044, u"/"},  // fraction slash
+    {0x2212, u"-"},  // minus sign
+    {0x2215, u"/"},  // division slash
+    {0x2217, u"*"},  // asterisk operator
+    {0x2219, u"*"},  // bullet operator
+    {0x2260, u"<>"}, // not equal to
+    {0x2264, u"<="}, // less-than or equal to
+    {0x2265, u">="}, // greater-than or equal to
+    {0x22C5, u"*"},  // dot operator
+    {0xFE63, u"-"},  // small hyphen-minus
 };
 
 // The full-width forms of the ASCII characters "!" to "~".

@@ -34,10 +34,14 @@ RKeyDef Command(const char* name, int x, int y, const QString& caption, RKeyActi
         action, changes ? shiftedAction : action, RKeyRole::Command, QString()};
 }
 
+// A key or button that shows one caption and takes one action, shifted or not.
+RKeyDef Button(const char* name, QRect place, const QString& caption, RKeyAction action,
+               RKeyRole role, const QString& tip = QString()) {
+    return {name, place, caption, caption, action, action, role, tip};
+}
+
 RKeyDef Enter(const char* name, int x, int y, const QString& caption, int width, int height) {
-    return {
-        name,     QRect(x, y, width, height), caption, caption, A::Enter, A::Enter, RKeyRole::Enter,
-        QString()};
+    return Button(name, QRect(x, y, width, height), caption, A::Enter, RKeyRole::Enter);
 }
 
 using S = QString;
@@ -128,11 +132,6 @@ const std::array<RKeyDef, 77>& KeyTable() {
         Pad("SpeedButton72", 504, 208, S(".")),
     };
     return keys;
-}
-
-RKeyDef Button(const char* name, QRect place, const QString& caption, RKeyAction action,
-               RKeyRole role, const QString& tip = QString()) {
-    return {name, place, caption, caption, action, action, role, tip};
 }
 
 const std::array<RKeyDef, 6>& ButtonTable() {

@@ -26,8 +26,9 @@ QByteArray MacroExportPlainText(const RMacroList& macros);
 void WriteMacroExportFile(const QString& path, const RMacroList& macros);
 
 // The names of the macros that an import of their export would not give back as they are (a
-// line given a blank in front by the export counts as unchanged):
-// those whose name or lines hold small letters or characters the display cannot show, which
-// the import turns into capitals and "*", and those whose name does not begin with "$", which
-// the import passes over. Macros written in DEF mode or imported always read back unchanged.
+// line given a blank in front by the export counts as unchanged): those whose name or lines
+// hold small letters or characters the display cannot show, which the import turns into
+// capitals and into the mark "?" or a look-alike (RDisplayText::ToDisplayText), and those whose
+// name does not begin with "$", which the import passes over. Macros written in DEF mode or
+// imported always read back unchanged.
 QStringList MacrosChangedByReadBack(const RMacroList& macros);

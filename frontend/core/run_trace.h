@@ -17,9 +17,9 @@
 //
 // A warning stands where it happened, after the macro and line. Calls nested deeper than
 // MaxIndentedDepth are indented no further, and their depth stands in front of the macro
-// instead ("(depth 37) $FACT:2 ..."). After MaxLines lines one more
-// says that the trace stopped there; the run goes on untold. The steps come on the thread that
-// runs the calculation, and so do the lines.
+// instead ("(depth 37) $FACT:2 ..."). After MaxLines lines one more says that the trace stopped
+// there; the run goes on untold. The steps come on the thread that runs the calculation, and so
+// do the lines.
 class RRunTrace final : public RTraceSink {
 public:
     static constexpr int MaxLines = 10000;

@@ -48,8 +48,8 @@ QStringList DecodeDataLines(const QString& path, const QByteArray& bytes);
 
 // The bytes of a data file: the byte order mark, then each line followed by CR LF. A character
 // that would end a line where none ends (CR, LF) or that has no UTF-8 form (half of a surrogate
-// pair) is written as "*", as pasting stores a character the display cannot draw, so that the
-// file reads back line for line.
+// pair) is written as "*", so that the file reads back line for line. Text that went through
+// the display's filter (RDisplayText::ToDisplayText) holds neither: it has the mark "?" there.
 QByteArray EncodeDataLines(const QStringList& lines);
 
 // Reads a data file as lines. Returns false, with no lines, when the file does not exist (a

@@ -26,7 +26,6 @@ public:
     // A latched key (shift while shifted) shows its caption lit, and assistive technology reads
     // it as on.
     void SetLatched(bool latched);
-    bool IsLatched() const { return Latched; }
     void SetPicture(const QPixmap& picture);
 
     QSize sizeHint() const override;

@@ -54,7 +54,7 @@ RInstanceGuard::RStart RInstanceGuard::Acquire() {
         // No window listens for zt9-calc: it is no calculator that runs on, and it lets go.
         if (holder.Holder == RDataFolderLock::RHolder::Calc) {
             LastCalcProcess = holder.Process;
-            return RStart::CalcSaving;
+            return RStart::CalcHolds;
         }
         return RStart::OtherUnreachable;
     }

@@ -11,8 +11,9 @@ class RDataFolderLock;
 // holds the data folder's lock (RDataFolderLock), beside the files it protects, whatever the
 // runtime folder of each start; it listens for later starts on a socket in a private folder. A
 // later start finds the lock held, asks the first to show its window, and ends before it
-// touches any file. zt9-calc --save holds the same lock while it runs; a start that finds it
-// so learns that no window runs, and may try again once zt9-calc has ended.
+// touches any file. zt9-calc holds the same lock while it runs with --save or the macro options;
+// a start that finds it so learns that no window runs, and may try again once zt9-calc has
+// ended.
 class RInstanceGuard : public QObject {
     Q_OBJECT
 
@@ -21,7 +22,7 @@ public:
         Sole,             // this is the only instance; it now holds the lock
         OtherActivated,   // another instance runs and was asked for its window
         OtherUnreachable, // another instance runs, but its window cannot be reached from here
-        CalcSaving        // zt9-calc holds the data folder (CalcProcess) until it ends
+        CalcHolds         // zt9-calc holds the data folder (CalcProcess) until it ends
     };
 
     // dataFolder is where the data files are; an empty one stands for the current folder, as
@@ -31,7 +32,7 @@ public:
 
     RStart Acquire();
 
-    // The process id of the zt9-calc that holds the data folder, after Acquire gave CalcSaving.
+    // The process id of the zt9-calc that holds the data folder, after Acquire gave CalcHolds.
     qint64 CalcProcess() const { return LastCalcProcess; }
 
     // Stops listening and gives up the lock.

@@ -358,20 +358,6 @@ TEST_F(StatementCompilerTest, NestingLimitsEndTheCompilation) {
     }
 }
 
-TEST_F(StatementCompilerTest, FixedOperandWidthAndRange) {
-    Code() = {5, 6};
-    EXPECT_EQ(InsertFixedOperand(*Evaluator, 57, 1, 4), 0);
-    EXPECT_EQ(Hex(Code()), QStringLiteral("05 3A 01 01 FF 06"));
-    EXPECT_EQ(InsertFixedOperand(*Evaluator, 99999999, 6, 4), 0);
-    EXPECT_EQ(Hex(Code()), QStringLiteral("05 3A 01 01 FF 06 64 64 64 9C"));
-    const ByteCode before = Code();
-    EXPECT_EQ(InsertFixedOperand(*Evaluator, 100000000, 0, 4), 1);
-    EXPECT_EQ(InsertFixedOperand(*Evaluator, 1, 0, 6), 1);
-    EXPECT_EQ(Code(), before);
-    EXPECT_EQ(InsertFixedOperand(*Evaluator, 0, 0, 5), 0);
-    EXPECT_EQ(Hex(ByteCode(Code().begin(), Code().begin() + 5)), QStringLiteral("01 01 01 01 FF"));
-}
-
 // The width of the loop-back operand sets the longest loop: one digit reaches 99 bytes back.
 // "%WHILE:1" and its JUMPFALSE take 4 bytes and the JUMPBACK 2, so a body of 93 bytes makes a
 // distance of 99 and one of 94 a distance of 100. "X=1" is 5 bytes, "X=X+X" 8, "%PRINT:X" 3.

@@ -397,6 +397,9 @@ TEST_F(ConfigDialogTest, ExportNamesTheMacrosThatReadBackChanged) {
         << answerer.Texts.at(0).toStdString();
     EXPECT_TRUE(answerer.Texts.at(0).endsWith(" read back changed: $Circle, $TAB, NODOLLAR"))
         << answerer.Texts.at(0).toStdString();
+    // What the import does to a character the display cannot show, as it does it.
+    EXPECT_TRUE(answerer.Texts.at(0).contains(" cannot show into ? or a look-alike it can show,"))
+        << answerer.Texts.at(0).toStdString();
 }
 
 TEST_F(ConfigDialogTest, ExportThatCannotBeWrittenShowsMacroSaveError) {

@@ -33,6 +33,8 @@ TEST(OperandEncoding, MinimalAndFixedWidthExamples) {
         {123, 0, "18 FE"},
         {10000, 0, "01 01 FE"},
         {57, 4, "3A 01 01 FF"},
+        {99999999, 4, "64 64 64 9C"},
+        {0, 5, "01 01 01 01 FF"},
         {0, 1, "FF"},
         {99, 1, "9C"},
         {2147483647, 0, "30 25 31 30 EA"},
@@ -49,7 +51,8 @@ TEST(OperandEncoding, FixedWidthRefusesWhatDoesNotFit) {
         int Value;
         int Digits;
     };
-    const Row rows[] = {{100, 1}, {10000, 2}, {1, 0}, {1, 6}, {-1, 3}, {2147483647, 4}};
+    const Row rows[] = {{100, 1}, {10000, 2},      {1, 0},        {1, 6},
+                        {-1, 3},  {2147483647, 4}, {100000000, 4}};
     for (const Row& row : rows) {
         EXPECT_FALSE(EncodeOperandFixed(row.Value, row.Digits).has_value())
             << "value " << row.Value << " digits " << row.Digits;

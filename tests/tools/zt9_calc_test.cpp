@@ -765,7 +765,8 @@ TEST_F(Zt9CalcTest, ExportSaysWhatCannotBeWrittenOrWillReadBackChanged) {
     EXPECT_EQ(result.ExitCode, 0);
     EXPECT_EQ(result.Errors,
               "zt9-calc: an import turns small letters into capitals and characters the "
-              "display cannot show into *, so these macros read back changed: $Area, $B\n");
+              "display cannot show into ? or a look-alike it can show, so these macros read "
+              "back changed: $Area, $B\n");
     EXPECT_TRUE(QFile::exists(files.filePath(QStringLiteral("out.txt"))));
 
     const QString nowhere = files.filePath(QStringLiteral("no/folder/out.txt"));

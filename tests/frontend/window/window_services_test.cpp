@@ -40,8 +40,8 @@ const char* NameOf(RStart start) {
         return "OtherActivated";
     case RStart::OtherUnreachable:
         return "OtherUnreachable";
-    case RStart::CalcSaving:
-        return "CalcSaving";
+    case RStart::CalcHolds:
+        return "CalcHolds";
     }
     return "?";
 }
@@ -245,7 +245,7 @@ TEST(InstanceGuard, AStartFindsZt9CalcSavingAndStartsOnceItEnds) {
     const QStringList before = FolderState(desk.Data);
 
     RInstanceGuard start(desk.Data);
-    EXPECT_EQ(start.Acquire(), RStart::CalcSaving);
+    EXPECT_EQ(start.Acquire(), RStart::CalcHolds);
     EXPECT_EQ(start.CalcProcess(), ::getpid());
     EXPECT_FALSE(QFileInfo::exists(start.SocketPath()));
     EXPECT_EQ(FolderState(desk.Data), before);
