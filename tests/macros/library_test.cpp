@@ -4,9 +4,10 @@
 // numbers, the statistics and the conversions, mpmath at 60 digits for the rest, each rounded
 // to the nearest double. A row's tolerance is in units in the last place of that value.
 
+#include "support/run_program.h"
+
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -62,21 +63,8 @@ const char* const FunctionMacro = R"(\$F
 const char* const Snapshot = "<VERSION>\r\n01000000\r\n</VERSION>\r\n<VAR>\r\n</VAR>\r\n"
                              "<ARRAY>\r\nDATA,10\r\n0,0,0,0,0\r\n0,0,0,0,0\r\n</ARRAY>\r\n";
 
-struct RRun {
-    int ExitCode = -1;
-    QString Output;
-    QString Errors;
-};
-
-RRun RunCalc(const QStringList& arguments, const QByteArray& input = QByteArray()) {
-    QProcess process;
-    process.start(QStringLiteral(ZT9_CALC_PATH), arguments);
-    EXPECT_TRUE(process.waitForStarted(10000));
-    process.write(input);
-    process.closeWriteChannel();
-    EXPECT_TRUE(process.waitForFinished(120000));
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+RSeparateRun RunCalc(const QStringList& arguments, const QByteArray& input = QByteArray()) {
+    return RunProgramWithInput(QStringLiteral(ZT9_CALC_PATH), arguments, input, 120000);
 }
 
 bool WriteFile(const QString& path, const QByteArray& bytes) {
@@ -103,7 +91,7 @@ protected:
         ASSERT_TRUE(WriteFile(Folder->filePath(QStringLiteral("SNAPSHOT.DAT")), Snapshot));
         const QString function = Folder->filePath(QStringLiteral("F.TXT"));
         ASSERT_TRUE(WriteFile(function, FunctionMacro));
-        const RRun import =
+        const RSeparateRun import =
             RunCalc({QStringLiteral("--data"), Folder->path(), QStringLiteral("--import"),
                      QStringLiteral(ZT9_LIBRARY_PATH), QStringLiteral("--import"), function});
         ASSERT_EQ(import.ExitCode, 0) << import.Errors.toStdString();
@@ -117,7 +105,7 @@ protected:
 
     // Calculates the lines in one run, with every digit of the answers and their messages.
     static QList<RAnswer> Answers(const QStringList& lines) {
-        const RRun run =
+        const RSeparateRun run =
             RunCalc({QStringLiteral("--data"), Folder->path(), QStringLiteral("--format"),
                      QStringLiteral("%.17g"), QStringLiteral("--messages")},
                     lines.join(u'\n').toUtf8() + '\n');
@@ -572,8 +560,9 @@ TEST_F(LibraryTest, LibraryMacrosLeaveTheUsersVariablesAlone) {
           << "$SOLVE(5,6)";
     for (const QString& name : user)
         lines.append(name);
-    const RRun run = RunCalc({QStringLiteral("--data"), data.path(), QStringLiteral("--save")},
-                             lines.join(u'\n').toUtf8() + '\n');
+    const RSeparateRun run =
+        RunCalc({QStringLiteral("--data"), data.path(), QStringLiteral("--save")},
+                lines.join(u'\n').toUtf8() + '\n');
     ASSERT_EQ(run.ExitCode, 0) << run.Errors.toStdString();
     const QStringList shown = run.Output.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(shown.size(), lines.size()) << run.Output.toStdString();
@@ -608,9 +597,9 @@ TEST(LibraryImport, MergesWithTheUsersMacros) {
     QTemporaryDir data;
     ASSERT_TRUE(WriteFile(data.filePath(QStringLiteral("MACRO.DAT")),
                           "\\$MINE\r\nZ = 42\r\n\\END\r\n\\$HYP\r\nH = 0\r\n\\END\r\n"));
-    const RRun import = RunCalc({QStringLiteral("--data"), data.path(), QStringLiteral("--import"),
-                                 QStringLiteral(ZT9_LIBRARY_PATH), QStringLiteral("$MINE"),
-                                 QStringLiteral("$HYP(5,12)")});
+    const RSeparateRun import = RunCalc(
+        {QStringLiteral("--data"), data.path(), QStringLiteral("--import"),
+         QStringLiteral(ZT9_LIBRARY_PATH), QStringLiteral("$MINE"), QStringLiteral("$HYP(5,12)")});
     ASSERT_EQ(import.ExitCode, 0) << import.Errors.toStdString();
     const QStringList lines = import.Output.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 3);
@@ -619,7 +608,8 @@ TEST(LibraryImport, MergesWithTheUsersMacros) {
     EXPECT_EQ(lines.filter(QStringLiteral(" replaced")).size(), 1);
     EXPECT_EQ(lines.mid(lines.size() - 2), QStringList({"42", "13"}));
 
-    const RRun list = RunCalc({QStringLiteral("--data"), data.path(), QStringLiteral("--list")});
+    const RSeparateRun list =
+        RunCalc({QStringLiteral("--data"), data.path(), QStringLiteral("--list")});
     const QStringList names = list.Output.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_GE(names.size(), 2);
     EXPECT_EQ(names.mid(0, 2), QStringList({"$MINE", "$HYP"}));
@@ -649,9 +639,9 @@ TEST(LibraryImport, ExportGivesBackTheBlocksOfTheFile) {
         inBlock = line != QStringLiteral("\\END");
     }
     QTemporaryDir data;
-    const RRun run = RunCalc({QStringLiteral("--data"), data.path(), QStringLiteral("--import"),
-                              QStringLiteral(ZT9_LIBRARY_PATH), QStringLiteral("--export"),
-                              QStringLiteral("-")});
+    const RSeparateRun run = RunCalc({QStringLiteral("--data"), data.path(),
+                                      QStringLiteral("--import"), QStringLiteral(ZT9_LIBRARY_PATH),
+                                      QStringLiteral("--export"), QStringLiteral("-")});
     ASSERT_EQ(run.ExitCode, 0) << run.Errors.toStdString();
     EXPECT_TRUE(run.Errors.isEmpty()) << run.Errors.toStdString();
     const qsizetype first = run.Output.indexOf(QStringLiteral("\\$SOLVE\n"));
@@ -691,11 +681,11 @@ TEST(LibraryImport, TheExamplesInTheCommentsHold) {
     ASSERT_TRUE(WriteFile(data.filePath(QStringLiteral("SNAPSHOT.DAT")), Snapshot));
     const QString function = data.filePath(QStringLiteral("F.TXT"));
     ASSERT_TRUE(WriteFile(function, "\\$F\nY = $1^2 - 2\n\\END\n"));
-    const RRun import =
+    const RSeparateRun import =
         RunCalc({QStringLiteral("--data"), data.path(), QStringLiteral("--import"),
                  QStringLiteral(ZT9_LIBRARY_PATH), QStringLiteral("--import"), function});
     ASSERT_EQ(import.ExitCode, 0) << import.Errors.toStdString();
-    const RRun run =
+    const RSeparateRun run =
         RunCalc({QStringLiteral("--data"), data.path()}, lines.join(u'\n').toUtf8() + '\n');
     const QStringList answers = run.Output.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(answers.size(), lines.size()) << run.Output.toStdString();

@@ -2,6 +2,7 @@
 
 #include "frontend/core/data_folder_lock.h"
 #include "tests/support/qt_print.h"
+#include "tests/support/run_program.h"
 #include "zt9_version.h"
 
 #include <QByteArray>
@@ -30,22 +31,17 @@ struct RunResult {
     QString Errors;
 };
 
-QStringList OutputLines(const QByteArray& bytes) {
-    QStringList lines = QString::fromUtf8(bytes).split(u'\n');
+QStringList OutputLines(const QString& text) {
+    QStringList lines = text.split(u'\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
 }
 
 RunResult RunCalc(const QStringList& arguments, const QByteArray& input = QByteArray()) {
-    QProcess process;
-    process.start(QStringLiteral(ZT9_CALC_PATH), arguments);
-    EXPECT_TRUE(process.waitForStarted(10000));
-    process.write(input);
-    process.closeWriteChannel();
-    EXPECT_TRUE(process.waitForFinished(60000));
-    return {process.exitCode(), OutputLines(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    const RSeparateRun run =
+        RunProgramWithInput(QStringLiteral(ZT9_CALC_PATH), arguments, input, 60000);
+    return {run.ExitCode, OutputLines(run.Output), run.Errors};
 }
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
@@ -869,7 +865,7 @@ TEST_F(Zt9CalcTest, InterruptBreaksTheRunAtAnyDepthAndTheNextLineGoesOn) {
         ASSERT_TRUE(process.waitForFinished(30000));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), 0);
-        EXPECT_EQ(OutputLines(process.readAll()), row.Expected);
+        EXPECT_EQ(OutputLines(QString::fromUtf8(process.readAll())), row.Expected);
     }
 }
 
