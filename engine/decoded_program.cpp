@@ -71,12 +71,6 @@ void RDecodedProgram::Refuse(std::size_t instruction, const char* reason) const 
         MalformedCodeMessage(Group, Start[instruction], reason, macro).toStdString());
 }
 
-const QString& RDecodedProgram::NameOfUnitAt(const RDecodedInstruction* entry) const {
-    const int unit = UnitAt(entry);
-    static const QString none;
-    return unit < 0 ? none : UnitList[static_cast<std::size_t>(unit)].Name;
-}
-
 std::size_t RDecodedProgram::UnitEnd(std::size_t unit) const {
     return unit + 1 < UnitList.size() ? UnitList[unit + 1].Entry : Code.size();
 }

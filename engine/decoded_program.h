@@ -80,9 +80,7 @@ public:
     // first unit is code.
     std::vector<RDecodedInstruction>& Instructions() { return Code; }
 
-    // The name of the unit whose first instruction is entry.
-    const QString& NameOfUnitAt(const RDecodedInstruction* entry) const;
-    // The number of that unit, -1 when none begins there.
+    // The number of the unit whose first instruction is entry, -1 when none begins there.
     int UnitAt(const RDecodedInstruction* entry) const;
 
 private:
