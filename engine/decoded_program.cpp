@@ -62,19 +62,14 @@ QString MalformedCodeMessage(int group, std::size_t position, const char* reason
 }
 
 void RDecodedProgram::Refuse(std::size_t instruction, const char* reason) const {
-    // The unit the instruction belongs to: the last that begins at or before it.
+    // The called macro the instruction belongs to: the last unit after the first that begins at
+    // or before it. The first unit is the group's own code, which the message names as a group.
     QString macro;
     for (const RDecodedUnit& unit : UnitList)
         if (unit.Entry <= instruction && unit.Entry > 0)
             macro = unit.Name;
     throw RMalformedCode(
         MalformedCodeMessage(Group, Start[instruction], reason, macro).toStdString());
-}
-
-const QString& RDecodedProgram::NameOfUnitAt(const RDecodedInstruction* entry) const {
-    const int unit = UnitAt(entry);
-    static const QString none;
-    return unit < 0 ? none : UnitList[static_cast<std::size_t>(unit)].Name;
 }
 
 std::size_t RDecodedProgram::UnitEnd(std::size_t unit) const {

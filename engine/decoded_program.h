@@ -80,9 +80,7 @@ public:
     // first unit is code.
     std::vector<RDecodedInstruction>& Instructions() { return Code; }
 
-    // The name of the unit whose first instruction is entry.
-    const QString& NameOfUnitAt(const RDecodedInstruction* entry) const;
-    // The number of that unit, -1 when none begins there.
+    // The number of the unit whose first instruction is entry, -1 when none begins there.
     int UnitAt(const RDecodedInstruction* entry) const;
 
 private:
@@ -99,7 +97,7 @@ private:
     int Group = 0;
     std::vector<RDecodedInstruction> Code;
     std::vector<RDecodedUnit> UnitList;
-    // First byte of each instruction, for the refusal message.
+    // First byte of each instruction in its unit, for the refusal message and the trace points.
     std::vector<std::size_t> Start;
     // Instruction index of each byte position of the unit being decoded that starts one, else
     // -1; one entry past the last byte for the end.

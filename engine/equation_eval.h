@@ -311,8 +311,8 @@ private:
     // The text and CalledMacroSuffix as a line of Messages, noted with its place and told to the
     // trace.
     void AddRunMessage(const QString& text, int pointer, const RCallFrame* frame);
-    // " in $NAME" for a line of a called macro, else nothing.
-    QString CalledMacroSuffix(const RCallFrame* frame) const;
+    // " in $NAME" for a line of a called macro, the frame's unit, else nothing.
+    QString CalledMacroSuffix(const RCallFrame* frame, int unit) const;
     // The unit of the program that the frame runs, 0 for the first frame.
     int UnitOf(const RCallFrame* frame) const;
     // The unit's name, empty for a typed line, and the line of its statement at pointer.

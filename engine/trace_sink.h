@@ -3,8 +3,8 @@
 // What a traced run tells its trace, step by step, on the thread that runs it: what each
 // statement of a macro did as it did it, each call as it begins, each warning as it is added,
 // and the answer of a typed line. The machine runs a traced program only while the evaluator
-// has a sink (REquationEval::Trace); without one it runs exactly as before, with no step
-// anywhere in its loop.
+// has a sink (REquationEval::Trace); without one the decoded program holds no TRACE, and
+// its loop has no step anywhere.
 
 #include <QString>
 #include <cstdint>

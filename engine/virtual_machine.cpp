@@ -206,10 +206,10 @@ ZT9_COLD double VmArithmetic::FaultCheckedResult(double r, double a, double b, i
     return r;
 }
 
-QString REquationEval::CalledMacroSuffix(const RCallFrame* frame) const {
+QString REquationEval::CalledMacroSuffix(const RCallFrame* frame, int unit) const {
     if (frame == Frames.get())
         return QString();
-    return QStringLiteral(" in ") + Decoded->NameOfUnitAt(frame->Return->Target);
+    return QStringLiteral(" in ") + UnitName(unit);
 }
 
 int REquationEval::UnitOf(const RCallFrame* frame) const {
@@ -228,7 +228,7 @@ void REquationEval::AddRunMessage(const QString& text, int pointer, const RCallF
     const int unit = UnitOf(frame);
     const QString macro = UnitName(unit);
     const std::int32_t lineIndex = LineOf(unit, pointer);
-    const QString line = text + CalledMacroSuffix(frame);
+    const QString line = text + CalledMacroSuffix(frame, unit);
     AddMessage(line, macro, lineIndex);
     if (Trace != nullptr) {
         RTraceStep step;
@@ -258,7 +258,7 @@ ZT9_COLD void REquationEval::PrintValue(int pointer, double value, const RCallFr
         const int unit = UnitOf(frame);
         AddMessage(CFormat(">DEBUG_INFO Group:%2d Pointer:%06d Value:%15.8E", CurrentGroup, pointer,
                            value) +
-                       CalledMacroSuffix(frame),
+                       CalledMacroSuffix(frame, unit),
                    UnitName(unit), LineOf(unit, pointer));
     } else {
         AddMessage(QString());
@@ -277,7 +277,7 @@ ZT9_COLD void REquationEval::TraceStep(const RDecodedInstruction* ip, const doub
     case RTraceStep::RKind::Call: {
         // The call stands right behind its TRACE, with its arguments on the stack.
         const RDecodedInstruction& call = ip[1];
-        step.Callee = Decoded->NameOfUnitAt(call.Target);
+        step.Callee = UnitName(Decoded->UnitAt(call.Target));
         step.Arguments = std::span<const double>(sp - call.Arguments, call.Arguments);
         break;
     }
