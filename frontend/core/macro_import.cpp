@@ -53,7 +53,14 @@ bool ReadMacroImportFile(const QString& path, RMacroList& blocks, QString& probl
 bool ReadMacroImportDevice(QFileDevice& device, RMacroList& blocks, QString& problem) {
     blocks.clear();
     problem.clear();
-    const QByteArray bytes = device.read(MaxImportFileBytes + 1);
+    // A pipe gives what its writer has written so far, not the whole text: read up to the end.
+    QByteArray bytes;
+    while (bytes.size() <= MaxImportFileBytes) {
+        const QByteArray part = device.read(MaxImportFileBytes + 1 - bytes.size());
+        if (part.isEmpty())
+            break;
+        bytes += part;
+    }
     if (bytes.size() > MaxImportFileBytes) {
         problem = TooLargeProblem();
         return false;
