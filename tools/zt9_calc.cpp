@@ -494,7 +494,7 @@ int main(int argc, char** argv) {
     try {
         calculator.Load();
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "zt9-calc: %s\n", error.what());
+        PrintError(QString::fromUtf8(error.what()));
         return 1;
     }
     if (!RunMacroOptions(calculator, *options))
@@ -517,7 +517,7 @@ int main(int argc, char** argv) {
         try {
             calculator.Save();
         } catch (const std::exception& error) {
-            std::fprintf(stderr, "zt9-calc: %s\n", error.what());
+            PrintError(QString::fromUtf8(error.what()));
             return 1;
         }
     }
