@@ -361,25 +361,15 @@ void PrintError(const QString& text) {
     std::fprintf(stderr, "zt9-calc: %s\n", text.toLocal8Bit().constData());
 }
 
-// Standard input whole, up to the size of the largest macro file; false, with the reason, for
-// more or for a read error.
-bool ReadStandardInput(QByteArray& bytes, QString& problem) {
+// The macro blocks of standard input, as an import reads them; false, with the reason, when
+// it cannot be read or holds no macro text.
+bool ReadStandardInputBlocks(RMacroList& blocks, QString& problem) {
     QFile input;
     if (!input.open(stdin, QIODevice::ReadOnly)) {
         problem = input.errorString();
         return false;
     }
-    bytes = input.read(MaxImportFileBytes + 1);
-    if (bytes.size() > MaxImportFileBytes) {
-        problem = QStringLiteral("The file is larger than %1 MB.")
-                      .arg(MaxImportFileBytes / (1024 * 1024));
-        return false;
-    }
-    if (input.error() != QFileDevice::NoError) {
-        problem = input.errorString();
-        return false;
-    }
-    return true;
+    return ReadMacroImportDevice(input, blocks, problem);
 }
 
 // Does what --import, --list and --export ask, in that order, and says so as the dialog would:
@@ -393,9 +383,7 @@ bool RunMacroOptions(RCalculator& calculator, const Options& options) {
         QString problem;
         bool read = false;
         if (file == StandardStream) {
-            QByteArray bytes;
-            read =
-                ReadStandardInput(bytes, problem) && ParseMacroImportText(bytes, blocks, problem);
+            read = ReadStandardInputBlocks(blocks, problem);
         } else {
             read = ReadMacroImportFile(file, blocks, problem);
         }
@@ -506,7 +494,7 @@ int main(int argc, char** argv) {
     try {
         calculator.Load();
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "zt9-calc: %s\n", error.what());
+        PrintError(QString::fromUtf8(error.what()));
         return 1;
     }
     if (!RunMacroOptions(calculator, *options))
@@ -529,7 +517,7 @@ int main(int argc, char** argv) {
         try {
             calculator.Save();
         } catch (const std::exception& error) {
-            std::fprintf(stderr, "zt9-calc: %s\n", error.what());
+            PrintError(QString::fromUtf8(error.what()));
             return 1;
         }
     }

@@ -85,8 +85,7 @@ RCalculationRun::Outcome RCalculationRun::CalculateAtOnce(const QString& compact
         // Calls may run without end: the caller runs the line as it runs a macro.
         return {Step::RunMacro, QString()};
     } else {
-        const int run = Evaluator.Run();
-        answer = run != 0 ? QStringLiteral("ERROR %1").arg(run) : AnswerOfRun(run);
+        answer = AnswerOfRun(Evaluator.Run());
     }
     Log(LogAnswerPrefix + answer);
     return {Step::Answer, answer};

@@ -8,22 +8,26 @@ namespace {
 
 const QString EndLine = QStringLiteral("\\END");
 
-QString ExportedLine(const QString& line) {
-    return RDisplayText::ToDisplayText(line) == EndLine ? u' ' + line : line;
+// The macro as its block is exported: a line that the import would read as the end line gets
+// a blank in front. A line given the blank reads back so, and means what it meant, as it does
+// in MACRO.DAT.
+RMacro ExportedMacro(const RMacro& macro) {
+    RMacro exported{macro.Name, {}};
+    for (const QString& line : macro.Lines) {
+        exported.Lines.append(RDisplayText::ToDisplayText(line) == EndLine ? u' ' + line : line);
+    }
+    return exported;
 }
 
 } // namespace
 
 QStringList MacroExportLines(const RMacroList& macros) {
-    QStringList lines;
+    // The blocks are MACRO.DAT's; its writer finds no line left that reads as the end line.
+    RMacroList exported;
     for (const RMacro& macro : macros) {
-        lines.append(u'\\' + macro.Name);
-        for (const QString& line : macro.Lines) {
-            lines.append(ExportedLine(line));
-        }
-        lines.append(EndLine);
+        exported.append(ExportedMacro(macro));
     }
-    return lines;
+    return MacroFileLines(exported);
 }
 
 QByteArray MacroExportFileBytes(const RMacroList& macros) {
@@ -46,16 +50,10 @@ void WriteMacroExportFile(const QString& path, const RMacroList& macros) {
 QStringList MacrosChangedByReadBack(const RMacroList& macros) {
     QStringList changed;
     for (const RMacro& macro : macros) {
-        // A line written with a blank in front reads back so: it means what it meant, as it
-        // does in MACRO.DAT.
-        RMacro written{macro.Name, {}};
-        for (const QString& line : macro.Lines) {
-            written.Lines.append(ExportedLine(line));
-        }
         RMacroList readBack;
         QString problem;
         const bool read = ParseMacroImportText(MacroExportFileBytes({macro}), readBack, problem);
-        if (!read || readBack != RMacroList{written}) {
+        if (!read || readBack != RMacroList{ExportedMacro(macro)}) {
             changed.append(macro.Name);
         }
     }

@@ -9,8 +9,9 @@
 // The lines of a macro export file: each macro in list order as a block of the import format,
 // its name line (a backslash and the name), its lines, and "\END". A line that the import would
 // read as the end line ("\END" in any letter case, since the import reads capitals) gets a
-// blank in front, as MACRO.DAT stores it, so that it does not end its block early. Nothing
-// stands outside the blocks, so an export file is also a MACRO.DAT.
+// blank in front, as MACRO.DAT stores it, so that it does not end its block early. The blocks
+// are written by MACRO.DAT's writer (MacroFileLines) and nothing stands outside them, so an
+// export file is also a MACRO.DAT.
 QStringList MacroExportLines(const RMacroList& macros);
 
 // The bytes of an export file, as the data files are written: UTF-8 with a byte order mark,

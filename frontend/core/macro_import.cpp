@@ -4,10 +4,15 @@
 #include "frontend/core/text_file.h"
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QStringList>
 #include <cstring>
 
 namespace {
+
+QString TooLargeProblem() {
+    return QStringLiteral("The file is larger than %1 MB.").arg(MaxImportFileBytes / (1024 * 1024));
+}
 
 bool ReadFileBytes(const QString& path, QByteArray& bytes, QString& problem) {
     int error = 0;
@@ -24,8 +29,7 @@ bool ReadFileBytes(const QString& path, QByteArray& bytes, QString& problem) {
         problem = QStringLiteral("This is not a regular file.");
         return false;
     case RReadFailure::TooLarge:
-        problem = QStringLiteral("The file is larger than %1 MB.")
-                      .arg(MaxImportFileBytes / (1024 * 1024));
+        problem = TooLargeProblem();
         return false;
     case RReadFailure::Unreadable:
         break;
@@ -41,6 +45,28 @@ bool ReadMacroImportFile(const QString& path, RMacroList& blocks, QString& probl
     problem.clear();
     QByteArray bytes;
     if (!ReadFileBytes(path, bytes, problem)) {
+        return false;
+    }
+    return ParseMacroImportText(bytes, blocks, problem);
+}
+
+bool ReadMacroImportDevice(QFileDevice& device, RMacroList& blocks, QString& problem) {
+    blocks.clear();
+    problem.clear();
+    // A pipe gives what its writer has written so far, not the whole text: read up to the end.
+    QByteArray bytes;
+    while (bytes.size() <= MaxImportFileBytes) {
+        const QByteArray part = device.read(MaxImportFileBytes + 1 - bytes.size());
+        if (part.isEmpty())
+            break;
+        bytes += part;
+    }
+    if (bytes.size() > MaxImportFileBytes) {
+        problem = TooLargeProblem();
+        return false;
+    }
+    if (device.error() != QFileDevice::NoError) {
+        problem = device.errorString();
         return false;
     }
     return ParseMacroImportText(bytes, blocks, problem);

@@ -3,6 +3,7 @@
 #include "frontend/core/macro_store.h"
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
 
 // The largest macro text file that an import reads; anything bigger is no macro file.
@@ -23,10 +24,15 @@ inline constexpr qint64 MaxImportFileBytes = 16 * 1024 * 1024;
 // regular file, is unreadable, is larger than MaxImportFileBytes or holds a NUL byte.
 bool ReadMacroImportFile(const QString& path, RMacroList& blocks, QString& problem);
 
-// The macro blocks of text to import that was read otherwise (from standard input, say), by the
-// rules of ReadMacroImportFile. Returns false, with blocks empty and problem saying why, for
-// text that holds a NUL byte.
+// The macro blocks of text to import that was read otherwise, by the rules of
+// ReadMacroImportFile. Returns false, with blocks empty and problem saying why, for text that
+// holds a NUL byte.
 bool ParseMacroImportText(const QByteArray& bytes, RMacroList& blocks, QString& problem);
+
+// The macro blocks of what a file device open for reading (standard input, say) holds up to its
+// end, by the rules of ReadMacroImportFile. Returns false, with blocks empty and problem saying
+// why, when it holds more than MaxImportFileBytes, cannot be read, or holds a NUL byte.
+bool ReadMacroImportDevice(QFileDevice& device, RMacroList& blocks, QString& problem);
 
 // What merging one imported block did to the macros.
 enum class RImportMerge { Inserted, Replaced };

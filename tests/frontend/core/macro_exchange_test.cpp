@@ -3,7 +3,12 @@
 #include "frontend/core/macro_export.h"
 #include "frontend/core/macro_import.h"
 
+#include <QFile>
+#include <chrono>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -21,6 +26,31 @@ TEST(MacroImportTest, MergeAppendsNewNamesAndReplacesTheFirstOfAKnownOneInPlace)
     EXPECT_EQ(macros, expected);
     EXPECT_EQ(ImportMergeLine(QStringLiteral("$A"), RImportMerge::Replaced), "$A replaced");
     EXPECT_EQ(ImportMergeLine(QStringLiteral("$a"), RImportMerge::Inserted), "$a inserted");
+}
+
+// A writer that pauses between its blocks, as a program piping its export does.
+TEST(MacroImportTest, ADeviceIsReadToItsEndAndNotOnlyAsFarAsItsWriterHasWritten) {
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(::pipe(ends), 0);
+    const QByteArray first = "\\$A\nX=1\n";
+    const QByteArray rest = "\\END\n\\$B\nY=2\n\\END\n";
+    ASSERT_EQ(::write(ends[1], first.constData(), first.size()), first.size());
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(::write(ends[1], rest.constData(), rest.size()), rest.size());
+        ::close(ends[1]);
+    });
+    // Opened as zt9-calc opens its standard input.
+    FILE* stream = ::fdopen(ends[0], "r");
+    ASSERT_NE(stream, nullptr);
+    QFile input;
+    ASSERT_TRUE(input.open(stream, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+    RMacroList blocks;
+    QString problem;
+    const bool read = ReadMacroImportDevice(input, blocks, problem);
+    writer.join();
+    EXPECT_TRUE(read) << problem.toStdString();
+    EXPECT_EQ(blocks, RMacroList({{"$A", {"X=1"}}, {"$B", {"Y=2"}}}));
 }
 
 TEST(MacroImportTest, TextWithANulByteIsNoMacroText) {
