@@ -249,10 +249,6 @@ void TForm2::ExportMacroFile(const QString& path) {
     ShowPlainMessage(this, ExportedText(WorkingMacros.size()), detail);
 }
 
-int TForm2::FindImportedMacro(const QString& name) const {
-    return FindMacro(WorkingMacros, name);
-}
-
 void TForm2::Button1Click() {
     Host.SetFormatString(RadioButton1->isChecked() ? QString() : TrimBlanks(Edit1->text()));
     Host.SetDeleteLogAtStart(CheckBox1->isChecked() ? 1 : 0);
