@@ -7,28 +7,28 @@
 #include <utility>
 
 RAccessibleEditBox::RAccessibleEditBox(REditBox* box)
-    : QAccessibleWidget(box, QAccessible::EditableText) {}
+    : RAccessibleText(box, QAccessible::EditableText) {}
 
 REditBox& RAccessibleEditBox::Box() const {
     return *static_cast<REditBox*>(widget());
 }
 
+QString RAccessibleEditBox::WholeText() const {
+    return Box().displayText();
+}
+
 void RAccessibleEditBox::Clamp(int& startOffset, int& endOffset) const {
     const int size = characterCount();
-    // A negative end, as AT-SPI's "to the end" of -1, means the end of the text.
-    if (endOffset < 0 || endOffset > size)
-        endOffset = size;
+    endOffset = EndWithin(endOffset, size);
     startOffset = std::clamp(startOffset, 0, size);
     if (startOffset > endOffset)
         std::swap(startOffset, endOffset);
 }
 
 void* RAccessibleEditBox::interface_cast(QAccessible::InterfaceType type) {
-    if (type == QAccessible::TextInterface)
-        return static_cast<QAccessibleTextInterface*>(this);
     if (type == QAccessible::EditableTextInterface)
         return static_cast<QAccessibleEditableTextInterface*>(this);
-    return QAccessibleWidget::interface_cast(type);
+    return RAccessibleText::interface_cast(type);
 }
 
 QAccessible::State RAccessibleEditBox::state() const {
@@ -94,11 +94,7 @@ void RAccessibleEditBox::setCursorPosition(int position) {
 
 QString RAccessibleEditBox::text(int startOffset, int endOffset) const {
     Clamp(startOffset, endOffset);
-    return Box().displayText().mid(startOffset, endOffset - startOffset);
-}
-
-int RAccessibleEditBox::characterCount() const {
-    return static_cast<int>(Box().displayText().size());
+    return WholeText().mid(startOffset, endOffset - startOffset);
 }
 
 QRect RAccessibleEditBox::characterRect(int offset) const {
@@ -119,13 +115,6 @@ void RAccessibleEditBox::scrollToSubstring(int startIndex, int endIndex) {
     Clamp(startIndex, endIndex);
     Box().setCursorPosition(endIndex);
     Box().setCursorPosition(startIndex);
-}
-
-QString RAccessibleEditBox::attributes(int /*offset*/, int* startOffset, int* endOffset) const {
-    // An edit box's text has no attributes, the same none from its first character to its last.
-    *startOffset = 0;
-    *endOffset = characterCount();
-    return QString();
 }
 
 void RAccessibleEditBox::deleteText(int startOffset, int endOffset) {

@@ -1,17 +1,14 @@
 #pragma once
 
-#include <QAccessibleWidget>
+#include "display/accessible_text.h"
 
 class REditBox;
 
 // An edit box as assistive technology sees it: an editable text holding what the box shows,
-// named by its label. It differs from Qt 6.4's own reading of a line edit in one thing a screen
-// reader depends on: the text attributes of any offset span the whole text. Qt's reports an
-// empty span at every offset, and Orca, which reads a line span by span, then drops its last
-// character ("%.12g" read as "%.12", a lone "v" not read at all).
-class RAccessibleEditBox : public QAccessibleWidget,
-                           public QAccessibleTextInterface,
-                           public QAccessibleEditableTextInterface {
+// named by its label. It stands in for Qt 6.4's own reading of a line edit for the text
+// attributes' sake (RAccessibleText): with Qt's, Orca read "%.12g" as "%.12", and a lone "v"
+// not at all.
+class RAccessibleEditBox : public RAccessibleText, public QAccessibleEditableTextInterface {
 public:
     explicit RAccessibleEditBox(REditBox* box);
 
@@ -28,17 +25,16 @@ public:
     int cursorPosition() const override;
     void setCursorPosition(int position) override;
     QString text(int startOffset, int endOffset) const override;
-    int characterCount() const override;
     QRect characterRect(int offset) const override;
     int offsetAtPoint(const QPoint& point) const override;
     void scrollToSubstring(int startIndex, int endIndex) override;
-    QString attributes(int offset, int* startOffset, int* endOffset) const override;
 
     void deleteText(int startOffset, int endOffset) override;
     void insertText(int offset, const QString& text) override;
     void replaceText(int startOffset, int endOffset, const QString& text) override;
 
 private:
+    QString WholeText() const override;
     REditBox& Box() const;
     // An offset range clamped to the shown text, start first.
     void Clamp(int& startOffset, int& endOffset) const;

@@ -29,15 +29,21 @@ QString PreviewTitle(const QString& preview) {
     return PreviewPrefix + QString(preview).replace(u'&', QStringLiteral("&&"));
 }
 
-// Both file dialogs offer text files; Qt's own dialog on every desktop, so that its filter
-// ignores letter case as the ".TXT" of the filter expects.
-void SetUpTextFileDialog(QFileDialog& dialog, QFileDialog::FileMode mode,
-                         QFileDialog::AcceptMode accept) {
+// The text file chosen in dialog, or an empty path when none was. Both file dialogs offer text
+// files; Qt's own dialog on every desktop, so that its filter ignores letter case as the
+// ".TXT" of the filter expects.
+QString ChosenTextFile(QFileDialog& dialog, QFileDialog::FileMode mode,
+                       QFileDialog::AcceptMode accept) {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setDefaultSuffix(QStringLiteral("TXT"));
     dialog.setNameFilter(QStringLiteral("Text file (*.TXT)"));
     dialog.setFileMode(mode);
     dialog.setAcceptMode(accept);
+    if (dialog.exec() != QDialog::Accepted) {
+        return QString();
+    }
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() ? QString() : chosen.first();
 }
 
 QString ExportedText(qsizetype count) {
@@ -194,13 +200,10 @@ void TForm2::Edit1Change() {
 }
 
 void TForm2::SpeedButton1Click() {
-    SetUpTextFileDialog(*OpenDialog1, QFileDialog::ExistingFile, QFileDialog::AcceptOpen);
-    if (OpenDialog1->exec() != QDialog::Accepted) {
-        return;
-    }
-    const QStringList chosen = OpenDialog1->selectedFiles();
-    if (!chosen.isEmpty()) {
-        ImportMacroFile(chosen.first());
+    const QString path =
+        ChosenTextFile(*OpenDialog1, QFileDialog::ExistingFile, QFileDialog::AcceptOpen);
+    if (!path.isEmpty()) {
+        ImportMacroFile(path);
     }
 }
 
@@ -221,13 +224,10 @@ void TForm2::ImportMacroFile(const QString& path) {
 }
 
 void TForm2::SpeedButton2Click() {
-    SetUpTextFileDialog(*SaveDialog1, QFileDialog::AnyFile, QFileDialog::AcceptSave);
-    if (SaveDialog1->exec() != QDialog::Accepted) {
-        return;
-    }
-    const QStringList chosen = SaveDialog1->selectedFiles();
-    if (!chosen.isEmpty()) {
-        ExportMacroFile(chosen.first());
+    const QString path =
+        ChosenTextFile(*SaveDialog1, QFileDialog::AnyFile, QFileDialog::AcceptSave);
+    if (!path.isEmpty()) {
+        ExportMacroFile(path);
     }
 }
 
@@ -247,10 +247,6 @@ void TForm2::ExportMacroFile(const QString& path) {
                   changed.join(QStringLiteral(", "));
     }
     ShowPlainMessage(this, ExportedText(WorkingMacros.size()), detail);
-}
-
-int TForm2::FindImportedMacro(const QString& name) const {
-    return FindMacro(WorkingMacros, name);
 }
 
 void TForm2::Button1Click() {

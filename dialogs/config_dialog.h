@@ -49,8 +49,6 @@ public:
     // Memo1 as inserted or replaced. A file that cannot be read as UTF-8 text shows "Macro load
     // error" with the reason, and leaves WorkingMacros and Memo1 as they were.
     void ImportMacroFile(const QString& path);
-    // Index of the first entry of WorkingMacros named exactly name, or -1.
-    int FindImportedMacro(const QString& name) const;
     // Writes WorkingMacros, the macros as OK would store them, to a file in the import format,
     // and says how many it wrote and which of them an import would not read back as they are.
     // A file that cannot be written shows "Macro save error" with the reason; an old file of

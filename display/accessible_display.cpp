@@ -7,17 +7,14 @@
 #include <algorithm>
 
 RAccessibleDisplay::RAccessibleDisplay(RCalcPanel* panel)
-    : QAccessibleWidget(panel, QAccessible::EditableText) {}
+    : RAccessibleText(panel, QAccessible::EditableText) {}
 
 const RCalcPanel& RAccessibleDisplay::Panel() const {
     return *static_cast<const RCalcPanel*>(widget());
 }
 
-void* RAccessibleDisplay::interface_cast(QAccessible::InterfaceType type) {
-    if (type == QAccessible::TextInterface) {
-        return static_cast<QAccessibleTextInterface*>(this);
-    }
-    return QAccessibleWidget::interface_cast(type);
+QString RAccessibleDisplay::WholeText() const {
+    return Panel().Text().ShownText();
 }
 
 // The display takes no keyboard focus of its own, yet everything typed into its window edits
@@ -72,16 +69,10 @@ int RAccessibleDisplay::cursorPosition() const {
 void RAccessibleDisplay::setCursorPosition(int /*position*/) {}
 
 QString RAccessibleDisplay::text(int startOffset, int endOffset) const {
-    const QString shown = Panel().Text().ShownText();
-    const int size = static_cast<int>(shown.size());
-    // A negative end, as AT-SPI's "to the end" of -1, means the end of the text.
-    const int end = endOffset < 0 ? size : std::min(endOffset, size);
+    const QString shown = WholeText();
+    const int end = EndWithin(endOffset, static_cast<int>(shown.size()));
     const int start = std::clamp(startOffset, 0, end);
     return shown.mid(start, end - start);
-}
-
-int RAccessibleDisplay::characterCount() const {
-    return static_cast<int>(Panel().Text().ShownText().size());
 }
 
 QRect RAccessibleDisplay::characterRect(int offset) const {
@@ -111,12 +102,6 @@ int RAccessibleDisplay::offsetAtPoint(const QPoint& point) const {
 }
 
 void RAccessibleDisplay::scrollToSubstring(int /*startIndex*/, int /*endIndex*/) {}
-
-QString RAccessibleDisplay::attributes(int /*offset*/, int* startOffset, int* endOffset) const {
-    *startOffset = 0;
-    *endOffset = characterCount();
-    return QString();
-}
 
 namespace {
 

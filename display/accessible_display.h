@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QAccessibleWidget>
+#include "display/accessible_text.h"
 
 class RCalcPanel;
 
@@ -12,11 +12,10 @@ class RCalcPanel;
 // The display moves its cursor only by the calculator's keys: the caret cannot be set and no
 // text can be selected from outside. In the answer state the rows that show the answer are
 // its selection.
-class RAccessibleDisplay : public QAccessibleWidget, public QAccessibleTextInterface {
+class RAccessibleDisplay : public RAccessibleText {
 public:
     explicit RAccessibleDisplay(RCalcPanel* panel);
 
-    void* interface_cast(QAccessible::InterfaceType type) override;
     QAccessible::State state() const override;
     QString text(QAccessible::Text kind) const override;
 
@@ -28,13 +27,12 @@ public:
     int cursorPosition() const override;
     void setCursorPosition(int position) override;
     QString text(int startOffset, int endOffset) const override;
-    int characterCount() const override;
     QRect characterRect(int offset) const override;
     int offsetAtPoint(const QPoint& point) const override;
     void scrollToSubstring(int startIndex, int endIndex) override;
-    QString attributes(int offset, int* startOffset, int* endOffset) const override;
 
 private:
+    QString WholeText() const override;
     const RCalcPanel& Panel() const;
 };
 

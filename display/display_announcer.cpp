@@ -3,7 +3,6 @@
 #include "display/calc_panel.h"
 
 #include <QAccessible>
-#include <QtGlobal>
 #include <algorithm>
 
 namespace {

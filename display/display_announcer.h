@@ -26,7 +26,8 @@ struct RDisplayNews {
 // Tells assistive technology what changed on the display since it last told it: the text that
 // went and came (so that a screen reader echoes typing, and reads an answer or "ERROR F" as it
 // appears: the answer's rows come as one insertion, which is the display's selection), the
-// caret, the indicator strip, and the arrival of an answer. The panel calls Update after every
+// caret and the indicator strip. The arrival of an answer is news as well, though nothing is
+// sent for it: the insertion of its rows already tells it. The panel calls Update after every
 // change it draws; changes that leave nothing different tell nothing.
 //
 // While the display's window does not hold the keyboard focus (its menu or a dialog is open,
